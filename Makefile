@@ -1,0 +1,53 @@
+# Entry points: `make run` (main job) and `make test` (the whole suite, plain, ASan/UBSan and TSan).
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CMAKE_FLAGS ?=
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
+CONFIGURE = cmake -S . -G Ninja $(LAUNCHER) $(CMAKE_FLAGS)
+
+.PHONY: deps build run test test-plain test-asan test-tsan test-fuzz bench format clean
+
+deps:
+	@./tools/install-deps.sh
+
+build: deps
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/apps/brumo/brumo run --seconds 4 --content content --prefs $(BUILD)/demo-prefs.db
+
+test: test-plain test-asan test-tsan test-fuzz
+
+test-plain: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRUMO_SANITIZE=address
+	cmake --build build-asan -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# Only the threaded tests, under ThreadSanitizer.
+test-tsan: deps
+	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRUMO_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS) --target brumo_threaded_tests
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threaded
+
+# Short fuzzing runs (clang, libFuzzer); nothing to do until a fuzz target exists.
+test-fuzz: deps
+	@if ls tests/fuzz/*.cpp >/dev/null 2>&1; then \
+	  CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMO_FUZZ=ON && \
+	  cmake --build build-fuzz -j $(JOBS) --target brumo_fuzzers && \
+	  ctest --test-dir build-fuzz --output-on-failure -L fuzz; \
+	else echo "no fuzz targets"; fi
+
+bench: deps
+	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DBRUMO_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	for b in build-bench/bench/bench_*; do $$b --benchmark_min_time=0.2 || exit 1; done
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz build-bench

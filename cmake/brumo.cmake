@@ -1,0 +1,24 @@
+# One library target per module folder; tests are one executable per module.
+function(brumo_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+add_custom_target(brumo_threaded_tests)
+
+# brumo_test(name SOURCES ... DEPS ... [THREADED]): THREADED tests also run under ThreadSanitizer.
+function(brumo_test name)
+  cmake_parse_arguments(T "THREADED" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} brumo_testing GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels unit ${T_LABELS})
+  if(T_THREADED)
+    list(APPEND labels threaded)
+    add_dependencies(brumo_threaded_tests ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
+    ENVIRONMENT "BRUMO_TEST_CONTENT=${PROJECT_SOURCE_DIR}/content/Resources")
+endfunction()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace engine {
+
+// The engine's own hand-off from worker threads (web transfers, simulated SDK callbacks) to the
+// main thread. Post() may be called from any thread; the frame loop drains the queue once at the
+// start of each frame, so a posted call runs on the next frame, never inside the poster's stack.
+namespace MainThread {
+void Post(std::function<void()> call);
+// Runs what was posted before this call; what those calls post runs at the next drain.
+void Drain();
+[[nodiscard]] bool IsMainThread();
+// Makes the calling thread the main thread (the program and each test fixture call it).
+void BindToCurrentThread();
+// Drops queued calls (reset between tests).
+void Clear();
+}  // namespace MainThread
+
+}  // namespace engine

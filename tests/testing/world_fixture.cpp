@@ -1,0 +1,23 @@
+#include "testing/world_fixture.h"
+
+#include "engine/main_thread.h"
+#include "engine/static_reset.h"
+
+namespace testing_support {
+
+void LogFixture::SetUp() {
+    engine::StaticReset::ResetAll();
+    engine::MainThread::BindToCurrentThread();
+    engine::MainThread::Clear();
+    engine::Log::ClearSinks();
+    log_ = std::make_shared<engine::CaptureSink>();
+    engine::Log::AddSink(log_);
+}
+
+void LogFixture::TearDown() {
+    engine::Log::ClearSinks();
+    engine::MainThread::Clear();
+    engine::StaticReset::ResetAll();
+}
+
+}  // namespace testing_support
