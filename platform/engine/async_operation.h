@@ -9,7 +9,7 @@ namespace engine {
 // An operation that completes over several frames (scene loads, web requests). Routines can yield
 // it and resume on the frame after it is done. Owned through std::shared_ptr; main thread only.
 class AsyncOperation {
-  public:
+public:
     virtual ~AsyncOperation() = default;
 
     [[nodiscard]] bool isDone() const { return done_; }
@@ -18,12 +18,12 @@ class AsyncOperation {
     // Called once on completion (at once if already done).
     void OnCompleted(std::function<void(AsyncOperation&)> callback);
 
-  protected:
+protected:
     void SetProgress(float value) { progress_ = value; }
     // Marks the operation done with progress 1 and calls the completion callbacks.
     void Complete();
 
-  private:
+private:
     bool done_ = false;
     float progress_ = 0.0f;
     std::vector<std::function<void(AsyncOperation&)>> completed_;

@@ -19,7 +19,7 @@ class Delegate;
 
 template <typename R, typename... Args>
 class Delegate<R(Args...)> {
-  public:
+public:
     Delegate() = default;
 
     // Free function.
@@ -69,7 +69,7 @@ class Delegate<R(Args...)> {
         }
     }
 
-  private:
+private:
     enum class Kind : std::uint8_t { Empty, Function, Member, Functor };
 
     template <typename T, typename M>

@@ -21,20 +21,20 @@ struct LogEntry {
 };
 
 class LogSink {
-  public:
+public:
     virtual ~LogSink() = default;
     virtual void Write(const LogEntry& entry) = 0;
 };
 
 // Writes "[warning] text" lines to standard error.
 class StderrSink final : public LogSink {
-  public:
+public:
     void Write(const LogEntry& entry) override;
 };
 
 // Appends lines to a file; the file is flushed after every entry so a crash keeps the log.
 class FileSink final : public LogSink {
-  public:
+public:
     explicit FileSink(const std::string& path);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
@@ -42,13 +42,13 @@ class FileSink final : public LogSink {
     [[nodiscard]] bool IsOpen() const { return file_ != nullptr; }
     void Write(const LogEntry& entry) override;
 
-  private:
+private:
     std::FILE* file_ = nullptr;
 };
 
 // Keeps entries in memory, for tests and for the automation script's `log` command.
 class CaptureSink final : public LogSink {
-  public:
+public:
     void Write(const LogEntry& entry) override;
     [[nodiscard]] std::vector<LogEntry> Entries() const;
     // Entries since the last Take(), removed from the sink.
@@ -57,7 +57,7 @@ class CaptureSink final : public LogSink {
     [[nodiscard]] bool Contains(LogType type, std::string_view text) const;
     [[nodiscard]] std::size_t Count(LogType type, std::string_view text) const;
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
 };

@@ -11,7 +11,7 @@ namespace testing_support {
 // Captures the engine log for the test and resets every static of the engine and framework
 // before and after it, so each case starts from a clean world.
 class LogFixture : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
     std::shared_ptr<engine::CaptureSink> log_;
