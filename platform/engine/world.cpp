@@ -49,6 +49,8 @@ struct World::Impl {
     std::vector<std::shared_ptr<RoutineState>> routines;
     bool in_end_of_frame = false;
     bool silent = false;  // tearing down: no callbacks
+    int deferring = 0;
+    std::vector<Ref<GameObject>> deferred;
 
     Event<Scene*, LoadSceneMode> scene_loaded;
     Event<Scene*> scene_unloaded;
@@ -540,17 +542,41 @@ GameObject& GameObject::Create(std::string name, TransformKind kind) {
     GameObject& ref = *go;
     ref.scene_ = scene;
     scene->roots_.push_back(std::move(go));
+    if (w.deferring > 0) {
+        ref.active_in_hierarchy_ = false;
+        w.deferred.emplace_back(&ref);
+    }
     return ref;
 }
 
 GameObject& GameObject::Create(std::string name, Transform& parent, TransformKind kind) {
-    World::Get();
+    World::Impl& w = *World::Get().impl_;
     std::unique_ptr<GameObject> go(new GameObject(std::move(name), kind));
     GameObject& ref = *go;
     ref.transform_->parent_ = &parent;
     ref.active_in_hierarchy_ = parent.gameObject().activeInHierarchy();
     parent.children_.push_back(std::move(go));
+    if (w.deferring > 0) {
+        ref.active_in_hierarchy_ = false;
+        w.deferred.emplace_back(&ref);
+    }
     return ref;
+}
+
+DeferredActivation::DeferredActivation() { ++World::Get().impl_->deferring; }
+
+DeferredActivation::~DeferredActivation() {
+    World::Impl& w = *World::Get().impl_;
+    if (--w.deferring > 0) return;
+    // Waking may create more objects (outside any batch now), so take the list first.
+    auto deferred = std::move(w.deferred);
+    w.deferred.clear();
+    for (auto& ref : deferred) {
+        GameObject* go = ref.get();
+        if (go == nullptr || go->IsDestroying()) continue;
+        const Transform* parent = go->transform().parent();
+        Lifecycle::Propagate(*go, parent == nullptr || parent->gameObject().activeInHierarchy());
+    }
 }
 
 RectTransform* GameObject::rectTransform() const {
@@ -1019,8 +1045,11 @@ public:
         op.scene_ = &scene;
         Scene* previous_creating = w.creating;
         w.creating = &scene;
-        if (info.build) Guarded("scene builder", [&] { info.build(scene); });
-        w.creating = previous_creating;
+        {
+            DeferredActivation batch;
+            if (info.build) Guarded("scene builder", [&] { info.build(scene); });
+            w.creating = previous_creating;
+        }
         if (op.mode_ == LoadSceneMode::Single || w.active == nullptr) {
             w.active = &scene;
             w.active_changed.Invoke(old_active, &scene);

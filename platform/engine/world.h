@@ -63,7 +63,19 @@ private:
     friend std::vector<GameObject*> AllRootObjects();
     friend class Lifecycle;
     friend class LoadDriver;
+    friend class DeferredActivation;
     std::unique_ptr<Impl> impl_;
+};
+
+// While one of these is alive, newly created objects stay asleep (inactive in the hierarchy,
+// whatever their own flag); when the last one closes they wake in creation order, so a builder's
+// components see the whole finished hierarchy in Awake, as with scenes and templates.
+class DeferredActivation {
+public:
+    DeferredActivation();
+    ~DeferredActivation();
+    DeferredActivation(const DeferredActivation&) = delete;
+    DeferredActivation& operator=(const DeferredActivation&) = delete;
 };
 
 // The state of a running routine, reached through the Coroutine handle.

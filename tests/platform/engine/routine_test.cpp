@@ -211,7 +211,6 @@ TEST_F(RoutineTest, RoutinesStopWithTheirHost) {
         Frames(3);
         EXPECT_EQ(ticks, row.ticks_after);
         EXPECT_FALSE(c->running());
-        if (go.activeSelf() == false) go.SetActive(true);
     }
 }
 

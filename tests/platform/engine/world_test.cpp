@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/templates.h"
 #include "engine/time.h"
 #include "testing/world_fixture.h"
 
@@ -249,6 +250,84 @@ TEST_F(WorldTest, PersistentObjectsSurviveASingleLoad) {
     EXPECT_NE(GameObject::Find("Keeper"), nullptr);
     EXPECT_NE(GameObject::Find("InTwo"), nullptr);
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Two");
+}
+
+}  // namespace
+
+namespace {
+
+// Looks up a child in Awake, as agents built from templates do.
+class NeedsChild : public engine::Component {
+public:
+    bool saw_child = false;
+
+protected:
+    void Awake() override { saw_child = transform().Find("Child") != nullptr; }
+};
+
+TEST_F(WorldTest, TemplatesWakeOnlyOnceBuilt) {
+    engine::Templates::Register("Widgets/Panel", engine::TransformKind::Rect, [](GameObject& root) {
+        root.AddComponent<NeedsChild>();
+        GameObject& child =
+            GameObject::Create("Child", root.transform(), engine::TransformKind::Rect);
+        child.SetActive(false);
+        child.AddComponent<Recorder>().label = "hidden";
+    });
+    auto t = engine::Templates::Load("Widgets/Panel");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(engine::Templates::Load("Widgets/Missing"), nullptr);
+    GameObject& parent = GameObject::Create("Canvas", engine::TransformKind::Rect);
+    GameObject& copy = engine::Instantiate(*t, &parent.transform());
+    EXPECT_EQ(copy.name(), "Panel");
+    EXPECT_EQ(copy.transform().parent(), &parent.transform());
+    EXPECT_TRUE(copy.GetComponent<NeedsChild>()->saw_child);
+    EXPECT_TRUE(TakeJournal().empty()) << "an inactive child of the template does not wake";
+    GameObject& second = engine::Instantiate(*t);
+    EXPECT_NE(&second, &copy) << "each instance is a fresh copy";
+}
+
+TEST_F(WorldTest, SceneObjectsWakeAfterTheSceneIsBuilt) {
+    engine::SceneManager::SetBuildList({{"S",
+                                         [](engine::Scene&) {
+                                             GameObject& root = GameObject::Create("Root");
+                                             root.AddComponent<NeedsChild>();
+                                             GameObject::Create("Child", root.transform());
+                                         },
+                                         0}});
+    engine::SceneManager::LoadSceneAsync("S");
+    Frames(1);
+    GameObject* root = GameObject::Find("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->GetComponent<NeedsChild>()->saw_child);
+}
+
+TEST_F(WorldTest, HeldActivationAndMissingScene) {
+    engine::SceneManager::SetBuildList({{"Menu", nullptr, 1}, {"Level", nullptr, 4}});
+    EXPECT_EQ(engine::SceneManager::LoadSceneAsync("Nowhere"), nullptr);
+    EXPECT_TRUE(log_->Contains(engine::LogType::Error, "Nowhere"));
+    EXPECT_EQ(engine::SceneManager::LoadSceneAsync(7), nullptr);
+    auto op = engine::SceneManager::LoadSceneAsync("Level");
+    ASSERT_NE(op, nullptr);
+    op->allowSceneActivation = false;
+    std::vector<float> progress;
+    for (int i = 0; i < 6; ++i) {
+        Frames(1);
+        progress.push_back(op->progress());
+    }
+    EXPECT_THAT(progress, testing::Pointwise(testing::FloatNear(1e-6f),
+                                             {0.225f, 0.45f, 0.675f, 0.9f, 0.9f, 0.9f}));
+    EXPECT_FALSE(op->isDone());
+    EXPECT_NE(engine::SceneManager::GetActiveScene()->name(), "Level");
+    std::vector<std::string> changes;
+    engine::SceneManager::activeSceneChanged().Add(
+        [&changes](engine::Scene*, engine::Scene* now) { changes.push_back(now->name()); });
+    op->allowSceneActivation = true;
+    Frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Level");
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->buildIndex(), 1);
+    EXPECT_THAT(changes, testing::ElementsAre("Level"));
 }
 
 }  // namespace
