@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,9 +54,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    // The base bodies mark the hook unused, so the frame loop stops calling components that do
+    // not override it. An override must not call these base versions.
+    virtual void Update() { unused_hooks_ |= kUpdateHook; }
+    virtual void LateUpdate() { unused_hooks_ |= kLateUpdateHook; }
+    virtual void FixedUpdate() { unused_hooks_ |= kFixedUpdateHook; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -77,7 +80,11 @@ private:
     bool started_ = false;
     bool enable_sent_ = false;  // OnEnable delivered and not yet balanced by OnDisable
     bool is_transform_ = false;
-    std::size_t tick_index_ = static_cast<std::size_t>(-1);
+    static constexpr std::uint8_t kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4;
+    std::uint8_t unused_hooks_ = 0;
+    // Places in the world's tick lists: all components, Update, LateUpdate, FixedUpdate.
+    std::uint32_t tick_index_[4] = {kNoTick, kNoTick, kNoTick, kNoTick};
+    static constexpr std::uint32_t kNoTick = 0xffffffffu;
     std::vector<std::weak_ptr<RoutineState>> routines_;
 };
 

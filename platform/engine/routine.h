@@ -60,6 +60,8 @@ public:
 
 // The coroutine type: `Routine Run() { co_yield WaitForSeconds{1}; ... }`.
 // An exception escaping the body ends the routine and is rethrown from MoveNext().
+// Pass what the body needs as parameters (they are copied into the coroutine); a lambda's
+// captures live in the lambda object, which must outlive the routine.
 class Routine final : public IRoutine {
 public:
     struct promise_type {
@@ -75,7 +77,7 @@ public:
         void unhandled_exception() { error = std::current_exception(); }
 
         std::suspend_always yield_value(std::nullptr_t) {
-            current.emplace<std::monostate>();
+            if (current.index() != 0) current.emplace<std::monostate>();
             return {};
         }
         std::suspend_always yield_value(Routine&& nested);
@@ -101,6 +103,8 @@ public:
     YieldInstruction& Current() override;
     [[nodiscard]] bool done() const { return !handle_ || handle_.done(); }
     [[nodiscard]] bool valid() const { return static_cast<bool>(handle_); }
+    // The frame loop resumes through the handle directly, one memory hop less per step.
+    [[nodiscard]] std::coroutine_handle<promise_type> handle() const { return handle_; }
 
 private:
     explicit Routine(std::coroutine_handle<promise_type> handle) : handle_(handle) {}

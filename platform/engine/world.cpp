@@ -37,8 +37,14 @@ struct World::Impl {
     };
     std::vector<Unload> unloads;
 
-    std::vector<Component*> ticking;  // null where a component was removed
-    std::size_t ticking_holes = 0;
+    // Tick lists: every component (application events), then those whose Update, LateUpdate
+    // and FixedUpdate are still in use. Null where a component left; compacted at frame end.
+    struct TickList {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    TickList lists[4];
+    TickList& ticking = lists[0];
     std::vector<Ref<Component>> pending_start;
     std::vector<Ref<Object>> destroy_queue;
     struct Delayed {
@@ -50,6 +56,9 @@ struct World::Impl {
     bool in_end_of_frame = false;
     bool silent = false;  // tearing down: no callbacks
     int deferring = 0;
+    bool routines_finished = false;  // some routine ended since the last compaction
+    bool fixed_waiters = false;      // some routine may wait for the fixed step
+    bool end_waiters = false;        // some routine may wait for the end of the frame
     std::vector<Ref<GameObject>> deferred;
 
     Event<Scene*, LoadSceneMode> scene_loaded;
@@ -74,24 +83,40 @@ struct World::Impl {
         return *persistent;
     }
 
-    void Untick(Component& c) {
-        if (c.tick_index_ < ticking.size() && ticking[c.tick_index_] == &c) {
-            ticking[c.tick_index_] = nullptr;
-            ++ticking_holes;
+    void Track(Component& c) {
+        for (int l = 0; l < 4; ++l) {
+            c.tick_index_[l] = static_cast<std::uint32_t>(lists[l].items.size());
+            lists[l].items.push_back(&c);
         }
-        c.tick_index_ = static_cast<std::size_t>(-1);
+    }
+
+    void Untrack(Component& c, int l) {
+        TickList& list = lists[l];
+        const std::uint32_t i = c.tick_index_[l];
+        if (i < list.items.size() && list.items[i] == &c) {
+            list.items[i] = nullptr;
+            ++list.holes;
+        }
+        c.tick_index_[l] = Component::kNoTick;
+    }
+
+    void Untick(Component& c) {
+        for (int l = 0; l < 4; ++l) Untrack(c, l);
     }
 
     void CompactTicking() {
-        if (ticking_holes == 0) return;
-        std::size_t out = 0;
-        for (Component* c : ticking) {
-            if (c == nullptr) continue;
-            c->tick_index_ = out;
-            ticking[out++] = c;
+        for (int l = 0; l < 4; ++l) {
+            TickList& list = lists[l];
+            if (list.holes == 0) continue;
+            std::size_t out = 0;
+            for (Component* c : list.items) {
+                if (c == nullptr) continue;
+                c->tick_index_[l] = static_cast<std::uint32_t>(out);
+                list.items[out++] = c;
+            }
+            list.items.resize(out);
+            list.holes = 0;
         }
-        ticking.resize(out);
-        ticking_holes = 0;
     }
 };
 
@@ -148,9 +173,25 @@ World::Impl* g_impl = nullptr;  // set by World's constructor; the world lives f
 // Friend access helpers live in a class so they can reach private members.
 class Lifecycle {
 public:
+    static void MarkFinished(RoutineState& s) {
+        s.finished_ = true;
+        g_impl->routines_finished = true;
+    }
+    // One pass of a frame hook over its tick list. A component whose hook turns out to be the
+    // empty base version leaves the list, so idle components cost nothing after their first tick.
+    static void Tick(World::Impl& w, int l, std::uint8_t bit, void (Component::*hook)(),
+                     const char* where) {
+        const std::size_t n = w.lists[l].items.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = w.lists[l].items[i];
+            if (c == nullptr || !c->started_ || !c->enable_sent_ || c->destroying_) continue;
+            Guarded(where, [&] { (c->*hook)(); });
+            if (w.lists[l].items[i] == c && (c->unused_hooks_ & bit) != 0) w.Untrack(*c, l);
+        }
+    }
     static void StopRoutinesOf(Component& c) {
         for (auto& weak : c.routines_) {
-            if (auto state = weak.lock()) state->finished_ = true;
+            if (auto state = weak.lock()) MarkFinished(*state);
         }
         c.routines_.clear();
     }
@@ -607,8 +648,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     c.game_object_ = this;
     c.set_name(name());
     components_.push_back(std::move(component));
-    c.tick_index_ = w.ticking.size();
-    w.ticking.push_back(&c);
+    w.Track(c);
     w.pending_start.emplace_back(&c);
     if (active_in_hierarchy_) {
         Lifecycle::Awake(c);
@@ -689,31 +729,48 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 class RoutineScheduler {
 public:
     using Wait = RoutineState::Wait;
+    static void MarkFinished(RoutineState& s) { Lifecycle::MarkFinished(s); }
+
+    static void SetTop(RoutineState& s) {
+        s.top_ = s.stack_.empty() ? nullptr : s.stack_.back().get();
+        auto* coroutine = dynamic_cast<Routine*>(s.top_);
+        s.top_handle_ = coroutine != nullptr && coroutine->valid() ? coroutine->handle() : nullptr;
+    }
 
     // Steps the routine until it waits or ends. Nested routines start at once, and a parent
     // resumes in the same step when its nested routine ends.
     static void Advance(RoutineState& s) {
         while (!s.finished_) {
-            IRoutine* top = s.stack_.back().get();
+            IRoutine* top = s.top_;
             bool alive = false;
             try {
-                alive = top->MoveNext();
+                // Coroutines are stepped without the virtual call: the common case, every frame.
+                if (s.top_handle_) {
+                    s.top_handle_.resume();
+                    if (auto& error = s.top_handle_.promise().error) {
+                        std::rethrow_exception(std::exchange(error, nullptr));
+                    }
+                    alive = !s.top_handle_.done();
+                } else {
+                    alive = top->MoveNext();
+                }
             } catch (const std::exception& e) {
                 Log::Exception("Exception", std::string(e.what()) + " (in a routine)");
-                s.finished_ = true;
+                MarkFinished(s);
                 return;
             } catch (...) {
                 Log::Exception("Exception", "unknown error (in a routine)");
-                s.finished_ = true;
+                MarkFinished(s);
                 return;
             }
             if (s.finished_) return;  // stopped from inside its own step
             if (!alive) {
                 s.stack_.pop_back();
-                if (s.stack_.empty()) s.finished_ = true;
+                SetTop(s);
+                if (s.stack_.empty()) MarkFinished(s);
                 continue;
             }
-            YieldInstruction& y = top->Current();
+            YieldInstruction& y = s.top_handle_ ? s.top_handle_.promise().current : top->Current();
             s.yield_frame_ = Time::frameCount();
             s.yielded_at_end_ = g_impl->in_end_of_frame;
             switch (y.index()) {
@@ -731,9 +788,11 @@ public:
                     return;
                 case 3:
                     s.wait_ = Wait::EndOfFrame;
+                    g_impl->end_waiters = true;
                     return;
                 case 4:
                     s.wait_ = Wait::Fixed;
+                    g_impl->fixed_waiters = true;
                     s.yield_fixed_ = Time::state().fixed_steps;
                     return;
                 case 5:
@@ -752,6 +811,7 @@ public:
                         return;
                     }
                     s.stack_.push_back(std::move(nested));
+                    SetTop(s);
                     continue;
                 }
                 case 9:
@@ -774,14 +834,13 @@ public:
             return eval(s);
         } catch (const std::exception& e) {
             Log::Exception("Exception", std::string(e.what()) + " (in a routine's wait)");
-            s.finished_ = true;
+            MarkFinished(s);
             return false;
         }
     }
 
     static bool ReadyInUpdate(RoutineState& s) {
         if (s.yield_frame_ >= Time::frameCount()) return false;
-        YieldInstruction& y = s.stack_.back()->Current();
         switch (s.wait_) {
             case Wait::NextFrame:
                 return true;
@@ -791,20 +850,19 @@ public:
                 return Time::unscaledTimeAsDouble() >= s.resume_at_;
             case Wait::Until:
                 return Predicate(s, [](RoutineState& r) {
-                    return std::get<WaitUntil>(r.stack_.back()->Current()).predicate();
+                    return std::get<WaitUntil>(r.top_->Current()).predicate();
                 });
             case Wait::While:
                 return Predicate(s, [](RoutineState& r) {
-                    return !std::get<WaitWhile>(r.stack_.back()->Current()).predicate();
+                    return !std::get<WaitWhile>(r.top_->Current()).predicate();
                 });
             case Wait::Async:
-                return std::get<AsyncOperationPtr>(y)->isDone();
+                return std::get<AsyncOperationPtr>(s.top_->Current())->isDone();
             case Wait::Other:
-                return std::get<Coroutine>(y)->finished_;
+                return std::get<Coroutine>(s.top_->Current())->finished_;
             case Wait::Custom:
                 return Predicate(s, [](RoutineState& r) {
-                    return !std::get<std::shared_ptr<CustomYieldInstruction>>(
-                                r.stack_.back()->Current())
+                    return !std::get<std::shared_ptr<CustomYieldInstruction>>(r.top_->Current())
                                 ->keepWaiting();
                 });
             default:
@@ -815,14 +873,18 @@ public:
     enum class Phase { Update, Fixed, EndOfFrame };
 
     static void Run(World::Impl& w, Phase phase) {
+        // The fixed and end-of-frame passes are skipped while nobody waits for them.
+        if (phase == Phase::Fixed) {
+            if (!w.fixed_waiters) return;
+            w.fixed_waiters = false;
+        } else if (phase == Phase::EndOfFrame) {
+            if (!w.end_waiters) return;
+            w.end_waiters = false;
+        }
         const std::size_t count = w.routines.size();
         for (std::size_t i = 0; i < count; ++i) {
             RoutineState& s = *w.routines[i];
             if (s.finished_) continue;
-            if (!s.host_) {
-                s.finished_ = true;
-                continue;
-            }
             bool ready = false;
             switch (phase) {
                 case Phase::Update:
@@ -837,12 +899,19 @@ public:
                             (s.yield_frame_ < Time::frameCount() || !s.yielded_at_end_);
                     break;
             }
-            if (ready && !s.finished_) Advance(s);
+            if (ready && !s.finished_) {
+                Advance(s);
+            } else if (!s.finished_) {
+                if (s.wait_ == Wait::Fixed) w.fixed_waiters = true;
+                if (s.wait_ == Wait::EndOfFrame) w.end_waiters = true;
+            }
         }
         Compact(w);
     }
 
     static void Compact(World::Impl& w) {
+        if (!w.routines_finished) return;
+        w.routines_finished = false;
         std::erase_if(w.routines, [](const std::shared_ptr<RoutineState>& s) {
             if (!s->finished_) return false;
             s->stack_.clear();
@@ -860,6 +929,7 @@ public:
         auto state = std::make_shared<RoutineState>();
         state->host_ = Ref<Component>(&host);
         state->stack_.push_back(std::move(routine));
+        SetTop(*state);
         std::erase_if(host.routines_,
                       [](const std::weak_ptr<RoutineState>& w) { return w.expired(); });
         host.routines_.push_back(state);
@@ -882,7 +952,7 @@ Coroutine Component::StartCoroutine(RoutinePtr routine) {
 }
 
 void Component::StopCoroutine(const Coroutine& routine) {
-    if (routine && routine->host_.get() == this) routine->finished_ = true;
+    if (routine && routine->host_.get() == this) RoutineScheduler::MarkFinished(*routine);
 }
 
 void Component::StopAllCoroutines() { Lifecycle::StopRoutinesOf(*this); }
@@ -1109,8 +1179,7 @@ void World::Reset() {
     w.scenes.clear();
     w.loads.clear();
     w.unloads.clear();
-    w.ticking.clear();
-    w.ticking_holes = 0;
+    for (auto& list : w.lists) list = Impl::TickList{};
     w.pending_start.clear();
     w.destroy_queue.clear();
     w.delayed.clear();
@@ -1122,30 +1191,33 @@ void World::Reset() {
     w.persistent = nullptr;
     w.creating = nullptr;
     w.in_end_of_frame = false;
+    w.routines_finished = w.fixed_waiters = w.end_waiters = false;
+    w.deferring = 0;
+    w.deferred.clear();
     Time::state() = Time::State{};
     // A start-up scene holds what is created before the first scene loads.
     w.active = &w.NewScene("", -1);
 }
 
 void World::SendApplicationPause(bool paused) {
-    for (std::size_t i = 0; i < impl_->ticking.size(); ++i) {
-        Component* c = impl_->ticking[i];
+    for (std::size_t i = 0; i < impl_->ticking.items.size(); ++i) {
+        Component* c = impl_->ticking.items[i];
         if (c != nullptr && c->isActiveAndEnabled())
             Guarded("OnApplicationPause", [&] { c->OnApplicationPause(paused); });
     }
 }
 
 void World::SendApplicationFocus(bool focused) {
-    for (std::size_t i = 0; i < impl_->ticking.size(); ++i) {
-        Component* c = impl_->ticking[i];
+    for (std::size_t i = 0; i < impl_->ticking.items.size(); ++i) {
+        Component* c = impl_->ticking.items[i];
         if (c != nullptr && c->isActiveAndEnabled())
             Guarded("OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
     }
 }
 
 void World::SendApplicationQuit() {
-    for (std::size_t i = 0; i < impl_->ticking.size(); ++i) {
-        Component* c = impl_->ticking[i];
+    for (std::size_t i = 0; i < impl_->ticking.items.size(); ++i) {
+        Component* c = impl_->ticking.items[i];
         if (c != nullptr && c->isActiveAndEnabled())
             Guarded("OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
@@ -1169,13 +1241,7 @@ void World::Step(double delta_seconds) {
     // Fixed steps catch the fixed clock up with the scaled clock.
     while (t.fixed_time + t.fixed_delta <= t.time + 1e-9) {
         t.fixed_time += t.fixed_delta;
-        const std::size_t n = w.ticking.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = w.ticking[i];
-            if (c != nullptr && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) {
-                Guarded("FixedUpdate", [&] { c->FixedUpdate(); });
-            }
-        }
+        Lifecycle::Tick(w, 3, Component::kFixedUpdateHook, &Component::FixedUpdate, "FixedUpdate");
         ++t.fixed_steps;
         RoutineScheduler::Run(w, RoutineScheduler::Phase::Fixed);
     }
@@ -1196,23 +1262,11 @@ void World::Step(double delta_seconds) {
         }
     }
 
-    const std::size_t n = w.ticking.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = w.ticking[i];
-        if (c != nullptr && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) {
-            Guarded("Update", [&] { c->Update(); });
-        }
-    }
+    Lifecycle::Tick(w, 1, Component::kUpdateHook, &Component::Update, "Update");
     RoutineScheduler::Run(w, RoutineScheduler::Phase::Update);
     RunSystems(FramePhase::AfterUpdate);
 
-    const std::size_t m = w.ticking.size();
-    for (std::size_t i = 0; i < m; ++i) {
-        Component* c = w.ticking[i];
-        if (c != nullptr && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) {
-            Guarded("LateUpdate", [&] { c->LateUpdate(); });
-        }
-    }
+    Lifecycle::Tick(w, 2, Component::kLateUpdateHook, &Component::LateUpdate, "LateUpdate");
     RunSystems(FramePhase::AfterLateUpdate);
 
     w.in_end_of_frame = true;

@@ -102,6 +102,8 @@ private:
     };
     Ref<Component> host_;
     std::vector<RoutinePtr> stack_;
+    IRoutine* top_ = nullptr;                                  // stack_.back()
+    std::coroutine_handle<Routine::promise_type> top_handle_;  // top_'s, when a coroutine
     Wait wait_ = Wait::NextFrame;
     bool finished_ = false;
     bool yielded_at_end_ = false;
