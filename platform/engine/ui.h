@@ -1,0 +1,204 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/event.h"
+#include "engine/event_system.h"
+#include "engine/game_object.h"
+#include "engine/math.h"
+#include "engine/texture.h"
+
+namespace engine {
+
+// The UI object model: canvases that map a rectangle tree onto the screen, their scaler and
+// raycaster, canvas groups, and the graphics and controls inside them. All of it lives on
+// objects with a RectTransform and is used on the main thread only.
+
+enum class RenderMode { ScreenSpaceOverlay };
+
+// The root of a UI tree drawn over the screen. A root canvas (no enabled canvas above it) lays
+// out its own RectTransform to cover the screen: size = screen / scaleFactor, scale =
+// scaleFactor, pivot and position at the bottom left. It does so when enabled, at the start of
+// every frame, after the late ticks, and on ForceUpdateCanvases(). A nested canvas is laid out by
+// its anchors like any rectangle, shares the root's scale factor, and sorts with its parent
+// canvas unless overrideSorting gives it its own sortingOrder.
+// A canvas on an object without a RectTransform logs an error and lays out nothing.
+class Canvas : public Component {
+public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    // Canvases with a higher order are drawn over (and take taps before) lower ones.
+    int sortingOrder = 0;
+    bool overrideSorting = false;
+
+    // The scale of canvas units to pixels: the root canvas's, also for nested canvases.
+    [[nodiscard]] float scaleFactor() const;
+    // Sets the root canvas's scale (a CanvasScaler on it overrides this every frame). A value
+    // that is not positive and finite is logged and ignored.
+    void set_scaleFactor(float value);
+
+    [[nodiscard]] bool isRootCanvas() const;
+    // The outermost enabled canvas this one belongs to (itself when it is a root).
+    [[nodiscard]] const Canvas& rootCanvas() const;
+    // The order it sorts by: its own when it is a root or overrides sorting, else its parent's.
+    [[nodiscard]] int effectiveSortingOrder() const;
+    [[nodiscard]] RectTransform* rectTransform() const;
+
+    // Lays out every enabled root canvas now (scalers first), e.g. after a screen size change.
+    static void ForceUpdateCanvases();
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class CanvasScaler;
+    // Nearest enabled canvas strictly above this one, or null.
+    [[nodiscard]] const Canvas* ParentCanvas() const;
+    void LayOut();
+    float scale_factor_ = 1;
+};
+
+// Sets the scale factor of the root canvas on its object, every time the canvas lays out.
+// ConstantPixelSize uses scaleFactor as it is. ScaleWithScreenSize compares the screen with
+// referenceResolution: MatchWidthOrHeight blends the width and height ratios in log space
+// (0 = width only, 1 = height only), Expand takes the smaller ratio (the whole reference area
+// stays visible), Shrink the larger one. Settings that give no usable scale (a reference size or
+// scale factor that is not positive) are logged once and leave the scale as it was. On a nested
+// canvas a scaler does nothing; disabling it restores a scale of 1.
+class CanvasScaler : public Component {
+public:
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
+    ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
+    float scaleFactor = 1;  // ConstantPixelSize
+    Vector2 referenceResolution{800, 600};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    float matchWidthOrHeight = 0;  // clamped to 0..1
+
+    // The scale these settings give for a screen of `screen` pixels, or nothing when they give
+    // no usable scale.
+    [[nodiscard]] std::optional<float> ComputeScaleFactor(Vector2 screen) const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class Canvas;
+    void Apply(Canvas& canvas);
+    bool reported_ = false;  // a bad setting is logged once until it becomes good again
+};
+
+// Makes the graphics of the canvas on its object hittable by the event system; a canvas
+// without an enabled raycaster is looked through.
+class GraphicRaycaster : public Component {};
+
+// Settings for a whole subtree: alpha multiplies down the hierarchy, interactable and
+// blocksRaycasts are and-ed, up to and including a group with ignoreParentGroups. Only active
+// and enabled groups count.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
+
+    struct Effective {
+        float alpha = 1;
+        bool interactable = true;
+        bool blocksRaycasts = true;
+    };
+    // The combined settings that apply to `object` (its own groups and those above it).
+    [[nodiscard]] static Effective EffectiveFor(const GameObject& object);
+};
+
+// Base of everything a canvas draws. A graphic is drawn by its nearest enabled canvas; one with
+// no canvas above it is neither drawn nor hit.
+class Graphic : public Component {
+public:
+    Color color = Color::white();
+    // Whether taps stop at this graphic. Its alpha does not matter: a clear image still blocks.
+    bool raycastTarget = true;
+
+    // The nearest active and enabled canvas on this object or above it, or null.
+    [[nodiscard]] Canvas* canvas() const;
+    [[nodiscard]] RectTransform* rectTransform() const;
+    // Whether a screen point lies on the graphic's rectangle (edges included). Says nothing
+    // about raycastTarget, canvas groups or raycasters: the event system checks those.
+    [[nodiscard]] virtual bool Raycast(Vector2 screen_point) const;
+
+protected:
+    Graphic() = default;
+};
+
+class Image : public Graphic {
+public:
+    enum class Type { Simple, Filled };
+
+    std::shared_ptr<Sprite> sprite;
+    Type type = Type::Simple;
+    bool preserveAspect = false;
+
+    // How much of a Filled image shows, 0..1.
+    [[nodiscard]] float fillAmount() const { return fill_amount_; }
+    // Clamped to 0..1; a value that is not a number is logged and ignored.
+    void set_fillAmount(float value);
+
+private:
+    float fill_amount_ = 1;
+};
+
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+
+class Text : public Graphic {
+public:
+    Text();
+
+    std::string text;
+    std::string font = "Arial.ttf";
+    int fontSize = 14;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool supportRichText = true;
+    // Best fit: the renderer picks the largest size in [resizeTextMinSize, resizeTextMaxSize]
+    // at which the text fits its rectangle.
+    bool resizeTextForBestFit = false;
+    int resizeTextMinSize = 10;
+    int resizeTextMaxSize = 40;
+};
+
+// Base of the controls a player can use.
+class Selectable : public Component {
+public:
+    bool interactable = true;
+
+    // Its own flag and those of the canvas groups above it.
+    [[nodiscard]] bool IsInteractable() const;
+
+protected:
+    Selectable() = default;
+};
+
+// Calls onClick when tapped, while it is interactable (also through its canvas groups). A
+// non-interactable button still takes the tap, so nothing below it is clicked.
+class Button : public Selectable, public IPointerClickHandler {
+public:
+    Event<> onClick;
+
+    void OnPointerClick(const PointerEventData& data) override;
+};
+
+}  // namespace engine
