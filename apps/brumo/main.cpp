@@ -1,1 +1,45 @@
-int main() { return 0; }
+// brumo: runs a game build headless. `brumo run --help` lists the options.
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "program.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Runs a Brumo game build"};
+    app.require_subcommand(1);
+    brumo_app::ProgramOptions options;
+    std::int64_t frames = -1;
+    double seconds = -1;
+    CLI::App* run = app.add_subcommand("run", "Run a build headless");
+    run->add_option("--build", options.build, "Game build to run")->capture_default_str();
+    run->add_option("--frames", frames, "Frames to run")->check(CLI::NonNegativeNumber);
+    run->add_option("--seconds", seconds, "Virtual seconds to run")->check(CLI::NonNegativeNumber);
+    run->add_option("--dt", options.dt, "Frame time in seconds")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    run->add_option("--content", options.content, "Content folder (holds Resources/)")
+        ->capture_default_str();
+    run->add_option("--prefs", options.prefs, "Preference store file (default: user data folder)");
+    run->add_option("--script", options.script, "Automation script file, - for standard input");
+    run->add_option("--log-level", options.log_level, "info, warning, error or exception")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    if (frames >= 0) options.frames = frames;
+    if (seconds >= 0) options.seconds = seconds;
+    std::ifstream file;
+    std::istream* script = nullptr;
+    if (options.script == "-") {
+        script = &std::cin;
+    } else if (!options.script.empty()) {
+        file.open(options.script);
+        if (!file) {
+            std::cerr << "brumo: cannot read script " << options.script << "\n";
+            return 2;
+        }
+        script = &file;
+    }
+    return brumo_app::RunProgram(options, script, std::cout);
+}

@@ -1,0 +1,130 @@
+#include "program.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "automation.h"
+#include "content/demo_build.h"
+#include "engine/device.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/main_thread.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/scene.h"
+#include "engine/startup.h"
+#include "engine/world.h"
+#include "headless/headless.h"
+
+namespace brumo_app {
+
+const std::vector<GameBuild>& Builds() {
+    static const std::vector<GameBuild> builds = {
+        {"demo", content::SetupDemoBuild},
+    };
+    return builds;
+}
+
+std::string DefaultPrefsPath() {
+    namespace fs = std::filesystem;
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = fs::path(home) / ".local" / "share";
+    } else {
+        base = fs::temp_directory_path();
+    }
+    return (base / "brumo" / "prefs.db").string();
+}
+
+namespace {
+
+// Loads build scene 0 and runs the after-first-scene initialisers right after its objects exist,
+// in the frame it activates.
+bool LoadFirstScene(engine::headless::HeadlessBackend& backend) {
+    if (engine::SceneManager::sceneCountInBuildSettings() == 0) {
+        engine::Log::Error("The build has no scenes.");
+        return false;
+    }
+    bool loaded = false;
+    const engine::Delegate<void(engine::Scene*, engine::LoadSceneMode)> on_loaded(
+        [&loaded](engine::Scene*, engine::LoadSceneMode) {
+            if (loaded) return;
+            loaded = true;
+            engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
+        });
+    engine::SceneManager::sceneLoaded().Add(on_loaded);
+    auto op = engine::SceneManager::LoadSceneAsync(0);
+    for (int i = 0; i < 10000 && op && !op->isDone(); ++i) backend.StepFrame();
+    engine::SceneManager::sceneLoaded().Remove(on_loaded);
+    return loaded;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream& out) {
+    engine::MainThread::BindToCurrentThread();
+    engine::LogType level = engine::LogType::Info;
+    if (!engine::Log::ParseLevel(options.log_level, level)) {
+        std::cerr << "brumo: unknown log level '" << options.log_level
+                  << "' (info, warning, error, exception)\n";
+        return 2;
+    }
+    const GameBuild* build = nullptr;
+    for (const auto& b : Builds()) {
+        if (b.name == options.build) build = &b;
+    }
+    if (build == nullptr) {
+        std::cerr << "brumo: unknown build '" << options.build << "'\n";
+        return 2;
+    }
+    engine::headless::HeadlessBackend backend;
+    if (!backend.SetFrameSeconds(options.dt)) {
+        std::cerr << "brumo: --dt must be positive\n";
+        return 2;
+    }
+
+    engine::Log::SetMinimumLevel(level);
+    engine::Log::AddSink(std::make_shared<engine::StderrSink>());
+    auto capture = std::make_shared<engine::CaptureSink>();
+    engine::Log::AddSink(capture);
+
+    engine::Resources::SetRoot(std::filesystem::path(options.content) / "Resources");
+    const std::string prefs_path = options.prefs.empty() ? DefaultPrefsPath() : options.prefs;
+    engine::Application::state().persistent_data_path =
+        std::filesystem::path(prefs_path).parent_path().string();
+    if (!engine::Prefs::OpenFile(prefs_path)) {
+        engine::Log::Warning("Preferences at " + prefs_path +
+                             " could not be opened; they live in memory this run.");
+        engine::Prefs::OpenInMemory();
+    }
+    engine::Input::Install();
+
+    build->setup();
+    engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
+    LoadFirstScene(backend);
+
+    if (options.frames) backend.StepFrames(*options.frames);
+    if (options.seconds) backend.StepSeconds(*options.seconds);
+    if (script != nullptr) {
+        Automation automation(backend, capture);
+        std::string line;
+        while (!automation.finished() && !engine::Application::quitRequested() &&
+               std::getline(*script, line)) {
+            const std::string answer = automation.Execute(line);
+            if (!answer.empty()) out << answer << std::endl;
+        }
+    }
+    if (!options.frames && !options.seconds && script == nullptr) backend.StepSeconds(5);
+
+    backend.Quit();
+    engine::Prefs::Close();
+    engine::Log::ClearSinks();
+    return 0;
+}
+
+}  // namespace brumo_app

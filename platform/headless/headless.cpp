@@ -1,0 +1,69 @@
+#include "headless/headless.h"
+
+#include <cmath>
+
+#include "engine/world.h"
+
+namespace engine::headless {
+
+HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
+
+HeadlessBackend::HeadlessBackend(Options options) : options_(options) {
+    if (options_.frame_seconds <= 0) options_.frame_seconds = 1.0 / 60.0;
+    Screen::SetSize(options_.screen_width, options_.screen_height);
+}
+
+bool HeadlessBackend::SetFrameSeconds(double seconds) {
+    if (!(seconds > 0)) return false;
+    options_.frame_seconds = seconds;
+    return true;
+}
+
+void HeadlessBackend::StepFrame() { World::Get().Step(options_.frame_seconds); }
+
+void HeadlessBackend::StepFrames(std::int64_t count) {
+    for (std::int64_t i = 0; i < count && !Application::quitRequested(); ++i) StepFrame();
+}
+
+std::int64_t HeadlessBackend::StepSeconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    // A small tolerance so 1.0 s at 1/60 is 60 frames, not 61 from rounding.
+    const auto frames =
+        static_cast<std::int64_t>(std::ceil(seconds / options_.frame_seconds - 1e-9));
+    StepFrames(frames);
+    return frames;
+}
+
+void HeadlessBackend::Pause(bool paused) {
+    Application::state().paused = paused;
+    World::Get().SendApplicationPause(paused);
+}
+
+void HeadlessBackend::Focus(bool focused) {
+    Application::state().focused = focused;
+    World::Get().SendApplicationFocus(focused);
+}
+
+void HeadlessBackend::Quit() {
+    World::Get().SendApplicationQuit();
+    Application::Quit();
+}
+
+void HeadlessBackend::SetScreenSize(int width, int height) { Screen::SetSize(width, height); }
+void HeadlessBackend::SetSafeArea(Rect area) { Screen::SetSafeArea(area); }
+void HeadlessBackend::SetReachability(NetworkReachability r) {
+    Application::state().reachability = r;
+}
+void HeadlessBackend::SetPlatform(RuntimePlatform p) { Application::state().platform = p; }
+void HeadlessBackend::SetSystemLanguage(std::string l) {
+    Application::state().system_language = std::move(l);
+}
+void HeadlessBackend::SetDevelopmentBuild(bool d) { Application::state().development_build = d; }
+void HeadlessBackend::SetIdentifier(std::string id) {
+    Application::state().identifier = std::move(id);
+}
+void HeadlessBackend::SetPersistentDataPath(std::string p) {
+    Application::state().persistent_data_path = std::move(p);
+}
+
+}  // namespace engine::headless

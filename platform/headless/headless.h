@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/device.h"
+
+namespace engine::headless {
+
+// The headless back end: a virtual clock advanced by a fixed frame time, a settable device, and
+// application events raised by hand. Fully deterministic: N frames of dt always give the same
+// clocks. Main thread only.
+class HeadlessBackend {
+public:
+    struct Options {
+        double frame_seconds = 1.0 / 60.0;
+        int screen_width = 1920;
+        int screen_height = 1080;
+    };
+
+    HeadlessBackend();
+    explicit HeadlessBackend(Options options);
+
+    [[nodiscard]] double frameSeconds() const { return options_.frame_seconds; }
+    // Refuses a non-positive frame time (keeps the old one).
+    bool SetFrameSeconds(double seconds);
+
+    void StepFrame();
+    void StepFrames(std::int64_t count);
+    // Steps whole frames until at least `seconds` of virtual unscaled time have passed; returns
+    // the number of frames stepped.
+    std::int64_t StepSeconds(double seconds);
+
+    // Application events, delivered at once to every active and enabled component.
+    void Pause(bool paused);
+    void Focus(bool focused);
+    // Sends the quit notification and marks the program as quitting.
+    void Quit();
+
+    // Device settings.
+    void SetScreenSize(int width, int height);
+    void SetSafeArea(Rect area);
+    void SetReachability(NetworkReachability reachability);
+    void SetPlatform(RuntimePlatform platform);
+    void SetSystemLanguage(std::string language);
+    void SetDevelopmentBuild(bool development);
+    void SetIdentifier(std::string identifier);
+    void SetPersistentDataPath(std::string path);
+
+private:
+    Options options_;
+};
+
+}  // namespace engine::headless
