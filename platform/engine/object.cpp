@@ -5,9 +5,11 @@
 namespace engine {
 
 namespace {
+// The registry outlives every object, also the world's own static teardown at exit, so its
+// storage is never freed.
 std::vector<std::uint32_t>& FreeSlots() {
-    static std::vector<std::uint32_t> free_slots;
-    return free_slots;
+    static auto* free_slots = new std::vector<std::uint32_t>();
+    return *free_slots;
 }
 std::uint64_t NextSerial() {
     static std::atomic<std::uint64_t> next{1};
@@ -24,8 +26,8 @@ Object::Object(std::string name) : name_(std::move(name)) { ObjectRegistry::Add(
 Object::~Object() { ObjectRegistry::Remove(*this); }
 
 std::vector<ObjectRegistry::Slot>& ObjectRegistry::Slots() {
-    static std::vector<Slot> slots;
-    return slots;
+    static auto* slots = new std::vector<Slot>();
+    return *slots;
 }
 
 std::size_t ObjectRegistry::LiveCount() { return Live(); }

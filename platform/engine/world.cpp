@@ -145,9 +145,11 @@ void Guarded(const char* where, F&& f) {
 }  // namespace
 
 World& World::Get() {
-    static World world;
+    // Never destroyed: at exit, components' destructors must not run against statics that are
+    // already gone. The process reclaims everything.
+    static World* world = new World();
     (void)kWorldReset;
-    return world;
+    return *world;
 }
 
 World::World() : impl_(std::make_unique<Impl>()) { Reset(); }
