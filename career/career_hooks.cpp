@@ -1,0 +1,14 @@
+#include "career/career_hooks.h"
+
+#include "engine/static_reset.h"
+
+namespace career {
+
+CareerHooks& Hooks() {
+    static CareerHooks hooks;
+    static const bool kRegistered = engine::StaticReset::Register([] { hooks = {}; });
+    (void)kRegistered;
+    return hooks;
+}
+
+}  // namespace career

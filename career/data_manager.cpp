@@ -1,0 +1,223 @@
+#include "career/data_manager.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine/json_utility.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/prefs.h"
+#include "engine/resources.h"
+#include "engine/static_reset.h"
+
+namespace career {
+
+namespace {
+
+engine::Ref<DataManager> g_instance;
+const bool kInstanceReset = engine::StaticReset::Register([] { g_instance.reset(); });
+
+constexpr const char* kLevelTable = "DataJsons/LEVELDATA";
+constexpr const char* kPlayerLevelTable = "DataJsons/PLAYERLEVELDATA";
+
+// Numbers that name no member of an enumeration: the JSON mapping takes any integer.
+bool ValidCarTable(const CarData& table) {
+    bool ok = true;
+    for (std::size_t i = 0; i < table.cars.size(); ++i) {
+        const Car& car = table.cars[i];
+        const int carClass = static_cast<int>(car.carClass);
+        const int carType = static_cast<int>(car.carType);
+        if (carClass < 0 || carClass > 4) {
+            engine::Log::Error(fmt::format(
+                "CarData: cars[{}].carClass {} is no car class (0 to 4).", i, carClass));
+            ok = false;
+        }
+        if (carType < 0 || carType > 3) {
+            engine::Log::Error(
+                fmt::format("CarData: cars[{}].carType {} is no car type (0 to 3).", i, carType));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Problems that the garage survives but that put keys or pictures on the wrong car.
+void WarnAboutCarTable(const CarData& table) {
+    std::set<std::string> names;
+    bool other_seen = false;
+    for (std::size_t i = 0; i < table.cars.size(); ++i) {
+        const Car& car = table.cars[i];
+        if (!names.insert(car.carName).second) {
+            engine::Log::Warning(fmt::format(
+                "CarData: the name \"{}\" of cars[{}] is used twice; both share their keys.",
+                car.carName, i));
+        }
+        if (car.carType != CarType::Normal) {
+            other_seen = true;
+        } else if (other_seen) {
+            engine::Log::Warning(fmt::format(
+                "CarData: cars[{}] \"{}\" is a Normal car after other vehicles; garage indices "
+                "will not match the table.",
+                i, car.carName));
+        }
+    }
+}
+
+bool ValidLevelList(const std::vector<Levels>& rows, std::string_view list) {
+    bool ok = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int mode = static_cast<int>(rows[i].levelMode);
+        const int carType = static_cast<int>(rows[i].levelCarType);
+        if (mode < 0 || mode > 3) {
+            engine::Log::Error(fmt::format(
+                "LevelData: {}[{}].levelMode {} is no level mode (0 to 3).", list, i, mode));
+            ok = false;
+        }
+        if (carType < 0 || carType > 3) {
+            engine::Log::Error(
+                fmt::format("LevelData: {}[{}].levelCarType {} is no level car type (0 to 3).",
+                            list, i, carType));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool ValidLevelTable(const LevelData& table) {
+    const bool levels = ValidLevelList(table.levelList, "levelList");
+    const bool bonus = ValidLevelList(table.bonusLevels, "bonusLevels");
+    const bool rush = ValidLevelList(table.rushLevels, "rushLevels");
+    return levels && bonus && rush;
+}
+
+}  // namespace
+
+DataManager* DataManager::instance() {
+    DataManager* store = g_instance.get();
+    // A store already on its way out no longer counts, so a copy created in the same frame takes
+    // over instead of destroying itself as well.
+    return store != nullptr && !store->IsDestroying() ? store : nullptr;
+}
+
+void DataManager::Awake() {
+    (void)kInstanceReset;
+    if (instance() != nullptr) {
+        // Not made persistent first: when the store sits on a child object that would carry the
+        // whole root of the menu scene into the persistent scene.
+        engine::Destroy(&gameObject());
+        return;
+    }
+    engine::DontDestroyOnLoad(gameObject());
+    g_instance = this;
+    LoadCarData();
+    LoadLevelData();
+    LoadPlayerData();
+    AssignCarSprites();
+}
+
+void DataManager::OnDestroy() {
+    if (g_instance.get() == this) g_instance.reset();
+}
+
+void DataManager::LoadCarData() {
+    currentDataFromTXT = engine::Resources::LoadText(carDataAsset).value_or("");
+    if (currentDataFromTXT.empty()) {
+        engine::Log::Error("There is an error while loading CARDATA.");
+        return;
+    }
+    CarData parsed;
+    if (!engine::JsonUtility::FromJson(currentDataFromTXT, parsed) || !ValidCarTable(parsed)) {
+        engine::Log::Error("There is an error while loading CARDATA.");
+        return;
+    }
+    WarnAboutCarTable(parsed);
+    carData = std::move(parsed);
+}
+
+void DataManager::LoadLevelData() {
+    const std::string text = engine::Resources::LoadText(kLevelTable).value_or("");
+    if (!text.empty()) {
+        LevelData parsed;
+        if (engine::JsonUtility::FromJson(text, parsed) && ValidLevelTable(parsed)) {
+            levelData = std::move(parsed);
+        } else {
+            engine::Log::Error("There is an error while loading LEVELDATA.");
+        }
+    } else {
+        engine::Log::Error("There is an error while loading LEVELDATA.");
+    }
+    // Bonus and rush rows leave the career list; a row with both flags lands in both lists.
+    std::vector<Levels> careerLevels;
+    for (Levels& row : levelData.levelList) {
+        if (row.isBonusLevel) levelData.bonusLevels.push_back(row);
+        if (row.isRushLevel) levelData.rushLevels.push_back(row);
+        if (!row.isBonusLevel && !row.isRushLevel) careerLevels.push_back(std::move(row));
+    }
+    levelData.levelList = std::move(careerLevels);
+}
+
+void DataManager::LoadPlayerLevelData() {
+    const std::string text = engine::Resources::LoadText(kPlayerLevelTable).value_or("");
+    if (text.empty()) {
+        engine::Log::Error("There is an error while loading PLAYERLEVELDATA.");
+        return;
+    }
+    PlayerLevel parsed;
+    if (!engine::JsonUtility::FromJson(text, parsed)) {
+        engine::Log::Error("There is an error while loading PLAYERLEVELDATA.");
+        return;
+    }
+    playerLevelData = parsed;
+}
+
+void DataManager::LoadPlayerData() {
+    const std::string text = engine::Prefs::GetString("PlayerData");
+    if (text.empty()) {
+        playerData = PlayerData{};
+        playerData.InitiateCarUpgradeList();
+        return;
+    }
+    PlayerData parsed;
+    if (!engine::JsonUtility::FromJson(text, parsed)) {
+        // The stored text stays as it is; only a later SavePlayerData replaces it.
+        engine::Log::Error(
+            "The stored \"PlayerData\" could not be read; starting with a fresh player record.");
+        playerData = PlayerData{};
+        playerData.InitiateCarUpgradeList();
+        return;
+    }
+    // A record saved before the car table grew lacks the customisation records of the new cars.
+    for (const Car& car : carData.cars) {
+        const bool present =
+            std::any_of(parsed.carAndUpgrades.begin(), parsed.carAndUpgrades.end(),
+                        [&](const CarAndUpgrades& r) { return r.carName == car.carName; });
+        if (!present) {
+            CarAndUpgrades record;
+            record.carName = car.carName;
+            parsed.carAndUpgrades.push_back(std::move(record));
+        }
+    }
+    playerData = std::move(parsed);
+}
+
+void DataManager::SavePlayerData() {
+    engine::Prefs::SetString("PlayerData", engine::JsonUtility::ToJson(playerData));
+}
+
+void DataManager::AssignCarSprites() {
+    if (carSprites.size() > carData.cars.size()) {
+        engine::Log::Warning(fmt::format(
+            "DataManager has {} car sprites for {} cars; the extra sprites are not used.",
+            carSprites.size(), carData.cars.size()));
+    }
+    const std::size_t n = std::min(carSprites.size(), carData.cars.size());
+    for (std::size_t i = 0; i < n; ++i) carData.cars[i].carSprite = carSprites[i];
+}
+
+}  // namespace career
