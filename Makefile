@@ -35,7 +35,7 @@ test-tsan: deps
 
 # Short fuzzing runs (clang, libFuzzer); nothing to do until a fuzz target exists.
 test-fuzz: deps
-	@if ls tests/fuzz/*.cpp >/dev/null 2>&1; then \
+	@if ls tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then \
 	  CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMO_FUZZ=ON && \
 	  cmake --build build-fuzz -j $(JOBS) --target brumo_fuzzers && \
 	  ctest --test-dir build-fuzz --output-on-failure -L fuzz; \
