@@ -56,6 +56,8 @@ public:
     [[nodiscard]] static NetworkReachability internetReachability() { return state().reachability; }
     // Folder for files the program keeps (caches, the preference store by default).
     [[nodiscard]] static const std::string& persistentDataPath() { return state().persistent_data_path; }
+    // Read-only data shipped beside the program (local copies of downloadable data).
+    [[nodiscard]] static const std::string& streamingAssetsPath() { return state().streaming_assets_path; }
     [[nodiscard]] static const std::string& systemLanguage() { return state().system_language; }
     [[nodiscard]] static bool isFocused() { return state().focused; }
     [[nodiscard]] static bool isPaused() { return state().paused; }
@@ -76,6 +78,7 @@ public:
         bool development_build = false;
         NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
         std::string persistent_data_path = "/tmp/brumo";
+        std::string streaming_assets_path = "content/StreamingAssets";
         // A locale-like name ("English", "Russian", "Hindi"...), as the device reports it.
         std::string system_language = "English";
         bool focused = true;

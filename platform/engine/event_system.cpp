@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/static_reset.h"
 #include "engine/ui.h"
+#include "engine/ui_controls.h"
 
 // FIXME: the fallback goes once pointer input is always part of the engine; until then taps come
 // only through ProcessTap.
@@ -69,7 +70,15 @@ private:
         bool raycaster = false;    // whether that canvas has an enabled GraphicRaycaster
         int order = 0;
         int group = -1;
+        bool clipped = false;  // whether a mask above limits where graphics can be hit
+        Rect clip;             // the intersection of those masks, in pixels
     };
+
+    static Rect Intersect(const Rect& a, const Rect& b) {
+        const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+        return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
 
     void Visit(GameObject& object, Context context) {
         // An object destroyed this frame is gone for the player already.
@@ -82,6 +91,14 @@ private:
             context.canvas = canvas;
             context.raycaster = FirstEnabled<GraphicRaycaster>(object) != nullptr;
         }
+        // A mask hides (and so keeps taps from) whatever of its subtree lies outside it.
+        if (FirstEnabled<Mask>(object) != nullptr || FirstEnabled<RectMask2D>(object) != nullptr) {
+            if (const RectTransform* rect = object.rectTransform()) {
+                const Rect area = rect->GetScreenRect();
+                context.clip = context.clipped ? Intersect(context.clip, area) : area;
+                context.clipped = true;
+            }
+        }
         if (context.canvas != nullptr) {
             for (const auto& component : object.components()) {
                 auto* graphic = dynamic_cast<Graphic*>(component.get());
@@ -89,6 +106,7 @@ private:
                 // Every drawn graphic takes a place in the draw order, hittable or not.
                 const int depth = next_depth_++;
                 if (!context.raycaster || !graphic->raycastTarget) continue;
+                if (context.clipped && !context.clip.Contains(point_)) continue;
                 if (!graphic->Raycast(point_)) continue;
                 if (!CanvasGroup::EffectiveFor(object).blocksRaycasts) continue;
                 Hit hit;

@@ -68,7 +68,8 @@ public:
     // the UI without going through Input.
     void ProcessTap(Vector2 screen_position);
 
-    // Every raycast-blocking graphic under a screen point, topmost first: canvases by sorting
+    // Every raycast-blocking graphic under a screen point, topmost first (graphics outside an
+    // enabled Mask or RectMask2D above them are left out): canvases by sorting
     // order (highest first, later in the hierarchy first on ties), then by draw order within one
     // canvas. Lays out the canvases first, so results match the current screen size.
     [[nodiscard]] std::vector<RaycastResult> RaycastAll(Vector2 screen_position) const;

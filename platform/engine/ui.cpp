@@ -11,7 +11,8 @@
 #include "engine/static_reset.h"
 #include "engine/world.h"
 
-// Sections: canvas registry and layout, canvas scaler, canvas group, graphics, controls.
+// Sections: canvas registry and layout, canvas scaler, canvas group, graphics, fonts and text
+// measurement, controls.
 
 namespace engine {
 
@@ -242,8 +243,253 @@ void Image::set_fillAmount(float value) {
     fill_amount_ = Mathf::Clamp01(value);
 }
 
+float Image::preferredWidth() const { return sprite ? sprite->rect().width : 0; }
+float Image::preferredHeight() const { return sprite ? sprite->rect().height : 0; }
+
+// ---- [SECTION] Fonts and text measurement ------------------------------------------------------
+
+namespace {
+
+// Decodes one code point from UTF-8 at `i` and advances past it. A malformed or cut-off sequence
+// gives U+FFFD and consumes one byte, so measuring never stalls or reads past the end.
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int length = 0;
+    char32_t cp = 0;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + static_cast<std::size_t>(length) > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += static_cast<std::size_t>(length);
+    return cp;
+}
+
+// Glyph advances of a plain proportional sans-serif, in em, from ' ' to '~': our own rounded
+// model, close enough for best fit and layout decisions.
+constexpr std::array<float, 95> kSansAdvances = {
+    0.28f, 0.28f, 0.36f, 0.56f, 0.56f, 0.89f, 0.67f, 0.19f, 0.33f, 0.33f,  // ' ' .. ')'
+    0.39f, 0.58f, 0.28f, 0.33f, 0.28f, 0.28f,                              // '*' .. '/'
+    0.56f, 0.56f, 0.56f, 0.56f, 0.56f, 0.56f, 0.56f, 0.56f, 0.56f, 0.56f,  // digits
+    0.28f, 0.28f, 0.58f, 0.58f, 0.58f, 0.56f, 1.00f,                       // ':' .. '@'
+    0.67f, 0.67f, 0.72f, 0.72f, 0.67f, 0.61f, 0.78f, 0.72f, 0.28f, 0.50f,  // A .. J
+    0.67f, 0.56f, 0.83f, 0.72f, 0.78f, 0.67f, 0.78f, 0.72f, 0.67f, 0.61f,  // K .. T
+    0.72f, 0.67f, 0.94f, 0.67f, 0.67f, 0.61f,                              // U .. Z
+    0.28f, 0.28f, 0.28f, 0.47f, 0.56f, 0.33f,                              // '[' .. '`'
+    0.56f, 0.56f, 0.50f, 0.56f, 0.56f, 0.28f, 0.56f, 0.56f, 0.22f, 0.22f,  // a .. j
+    0.50f, 0.22f, 0.83f, 0.56f, 0.56f, 0.56f, 0.56f, 0.33f, 0.50f, 0.28f,  // k .. t
+    0.56f, 0.50f, 0.72f, 0.50f, 0.50f, 0.50f,                              // u .. z
+    0.33f, 0.26f, 0.33f, 0.58f,                                            // '{' .. '~'
+};
+
+}  // namespace
+
+std::shared_ptr<const Font> Font::GetBuiltin(std::string_view name) {
+    if (name == "Arial.ttf") {
+        static const std::shared_ptr<const Font> kArial = [] {
+            std::shared_ptr<Font> font(new Font());
+            font->name_ = "Arial";
+            font->ascii_ = kSansAdvances;
+            return font;
+        }();
+        return kArial;
+    }
+    Log::Error(
+        fmt::format("Font '{}' is not a built-in font; the built-in font is 'Arial.ttf'", name));
+    return nullptr;
+}
+
+float Font::Advance(char32_t cp) const {
+    if (cp >= 0x20 && cp <= 0x7E) return ascii_[cp - 0x20];
+    if (cp == '\t') return ascii_[0] * 4;
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 0;  // control characters
+    if (cp >= 0x2E80 && cp <= 0xFFEF) return wide_;
+    return other_;
+}
+
+float Font::LineWidth(std::string_view utf8, float size) const {
+    float em = 0;
+    for (std::size_t i = 0; i < utf8.size();) em += Advance(NextCodePoint(utf8, i));
+    return em * size;
+}
+
+namespace {
+
+// Whether `tag` (without the angle brackets) is markup a rich text hides.
+bool IsRichTextTag(std::string_view tag) {
+    if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
+    const std::size_t eq = tag.find('=');
+    const std::string_view name = tag.substr(0, eq);
+    if (eq == std::string_view::npos) {
+        return name == "b" || name == "i" || name == "size" || name == "color" ||
+               name == "material";
+    }
+    return (name == "size" || name == "color" || name == "material") && eq + 1 < tag.size();
+}
+
+}  // namespace
+
 // Dark grey reads on the default white images.
-Text::Text() { color = {50.0f / 255, 50.0f / 255, 50.0f / 255, 1}; }
+Text::Text() : font(Font::GetBuiltin("Arial.ttf")) {
+    color = {50.0f / 255, 50.0f / 255, 50.0f / 255, 1};
+}
+
+const Font& Text::EffectiveFont() const { return font ? *font : *Font::GetBuiltin("Arial.ttf"); }
+
+std::string Text::VisibleText() const {
+    if (!supportRichText) return text;
+    std::string visible;
+    visible.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '<') {
+            const std::size_t close = text.find('>', i + 1);
+            if (close != std::string::npos &&
+                IsRichTextTag(std::string_view(text).substr(i + 1, close - i - 1))) {
+                i = close + 1;
+                continue;
+            }
+        }
+        visible.push_back(text[i++]);
+    }
+    return visible;
+}
+
+std::vector<std::string> Text::Lines(float size, float width) const {
+    const Font& f = EffectiveFont();
+    const std::string visible = VisibleText();
+    // A small tolerance, so a line measured to exactly the width still fits.
+    const float limit = width + 1e-3f;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = visible.find('\n', start);
+        const std::string_view paragraph =
+            std::string_view(visible).substr(start, end == std::string::npos ? end : end - start);
+        if (width < 0) {
+            lines.emplace_back(paragraph);
+        } else {
+            std::string current;
+            bool has_current = false;
+            std::size_t w = 0;
+            while (w <= paragraph.size()) {
+                std::size_t word_end = paragraph.find(' ', w);
+                if (word_end == std::string_view::npos) word_end = paragraph.size();
+                const std::string_view word = paragraph.substr(w, word_end - w);
+                w = word_end + 1;
+                if (has_current) {
+                    std::string candidate = current + " ";
+                    candidate.append(word);
+                    if (f.LineWidth(candidate, size) <= limit) {
+                        current = std::move(candidate);
+                        continue;
+                    }
+                    lines.push_back(std::move(current));
+                    current.clear();
+                }
+                has_current = true;
+                if (f.LineWidth(word, size) <= limit) {
+                    current.assign(word);
+                    continue;
+                }
+                // A word longer than the line breaks between characters, one at least per line.
+                for (std::size_t i = 0; i < word.size();) {
+                    const std::size_t before = i;
+                    NextCodePoint(word, i);
+                    const std::string_view glyph = word.substr(before, i - before);
+                    std::string candidate = current;
+                    candidate.append(glyph);
+                    if (!current.empty() && f.LineWidth(candidate, size) > limit) {
+                        lines.push_back(std::move(current));
+                        current.assign(glyph);
+                    } else {
+                        current = std::move(candidate);
+                    }
+                }
+            }
+            lines.push_back(std::move(current));
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Text::FitsAt(int size, Vector2 box) const {
+    const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap;
+    const auto s = static_cast<float>(size);
+    const std::vector<std::string> lines = Lines(s, wrap ? box.x : -1);
+    if (wrap) {
+        const Font& f = EffectiveFont();
+        for (const std::string& line : lines) {
+            if (f.LineWidth(line, s) > box.x + 1e-3f) return false;  // one glyph wider than the box
+        }
+    }
+    if (verticalOverflow == VerticalWrapMode::Overflow) return true;
+    const float height =
+        static_cast<float>(lines.size()) * EffectiveFont().lineHeight() * s * lineSpacing;
+    return height <= box.y + 1e-3f;
+}
+
+int Text::fontSizeUsedForBestFit() const {
+    if (!resizeTextForBestFit) return fontSize;
+    const int lo = std::max(1, resizeTextMinSize);
+    const int hi = std::max(lo, resizeTextMaxSize);
+    const RectTransform* rect = rectTransform();
+    if (rect == nullptr || text.empty()) return hi;
+    const Vector2 box = rect->rect().size();
+    if (!FitsAt(lo, box)) return lo;
+    // Fitting only gets harder as the size grows: search for the last size that fits.
+    int good = lo, bad = hi + 1;
+    while (bad - good > 1) {
+        const int mid = good + (bad - good) / 2;
+        (FitsAt(mid, box) ? good : bad) = mid;
+    }
+    return good;
+}
+
+float Text::preferredWidth() const {
+    if (text.empty()) return 0;
+    const Font& f = EffectiveFont();
+    float widest = 0;
+    for (const std::string& line : Lines(static_cast<float>(fontSize), -1)) {
+        widest = std::max(widest, f.LineWidth(line, static_cast<float>(fontSize)));
+    }
+    return widest;
+}
+
+float Text::preferredHeight() const {
+    if (text.empty()) return 0;
+    const RectTransform* rect = rectTransform();
+    const float width =
+        horizontalOverflow == HorizontalWrapMode::Wrap && rect != nullptr ? rect->rect().width : -1;
+    const auto size = static_cast<float>(fontSize);
+    return static_cast<float>(Lines(size, width).size()) * EffectiveFont().lineHeight() * size *
+           lineSpacing;
+}
 
 // ---- [SECTION] Controls ------------------------------------------------------------------------
 

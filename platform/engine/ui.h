@@ -1,14 +1,18 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/event.h"
 #include "engine/event_system.h"
 #include "engine/game_object.h"
 #include "engine/math.h"
 #include "engine/texture.h"
+#include "engine/ui_layout.h"
 
 namespace engine {
 
@@ -135,7 +139,8 @@ protected:
     Graphic() = default;
 };
 
-class Image : public Graphic {
+// Its preferred size for layout is its sprite's size in pixels (0 without a sprite).
+class Image : public Graphic, public ILayoutElement {
 public:
     enum class Type { Simple, Filled };
 
@@ -147,6 +152,9 @@ public:
     [[nodiscard]] float fillAmount() const { return fill_amount_; }
     // Clamped to 0..1; a value that is not a number is logged and ignored.
     void set_fillAmount(float value);
+
+    [[nodiscard]] float preferredWidth() const override;
+    [[nodiscard]] float preferredHeight() const override;
 
 private:
     float fill_amount_ = 1;
@@ -164,26 +172,81 @@ enum class TextAnchor {
     LowerRight,
 };
 
-class Text : public Graphic {
+// A font as the headless engine needs it: a name and a model of glyph advances, enough to measure
+// text for best fit and layout (nothing is rasterised). Immutable; shared by the texts using it.
+class Font {
+public:
+    // The engine's built-in font by name: "Arial.ttf" (a proportional sans-serif model; the
+    // window back end maps the name to the font file it ships). Always the same object for one
+    // name. Another name is logged as an error and gives null.
+    [[nodiscard]] static std::shared_ptr<const Font> GetBuiltin(std::string_view name);
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    // Advance of one code point, in units of the font size.
+    [[nodiscard]] float Advance(char32_t code_point) const;
+    // Width of one line of UTF-8 text at `size` (no line breaks expected; malformed bytes count as
+    // one replacement glyph each).
+    [[nodiscard]] float LineWidth(std::string_view utf8, float size) const;
+    // Distance between two baselines, in units of the font size.
+    [[nodiscard]] float lineHeight() const { return line_height_; }
+
+private:
+    Font() = default;
+    std::string name_;
+    std::array<float, 95> ascii_{};  // ' ' .. '~'
+    float other_ = 0.6f;             // other letters (Cyrillic, Greek, accented Latin ...)
+    float wide_ = 1.0f;              // East Asian ideographs and kana
+    float line_height_ = 1.15f;
+};
+
+enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
+
+// A text label. With supportRichText, the markup tags <b>, <i>, <size=..>, <color=..> and
+// <material=..> (and their closing tags) are not shown and take no room; other '<' are literal.
+// Its preferred size for layout is the unwrapped width and the wrapped height at fontSize.
+class Text : public Graphic, public ILayoutElement {
 public:
     Text();
 
     std::string text;
-    std::string font = "Arial.ttf";
+    // Null draws nothing and measures as the built-in font.
+    std::shared_ptr<const Font> font;
     int fontSize = 14;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool supportRichText = true;
-    // Best fit: the renderer picks the largest size in [resizeTextMinSize, resizeTextMaxSize]
-    // at which the text fits its rectangle.
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    float lineSpacing = 1;
+    // Best fit: the largest size in [resizeTextMinSize, resizeTextMaxSize] at which the text
+    // fits its rectangle (wrapped at its width unless it overflows horizontally; within its
+    // height unless it overflows vertically); the minimum when none fits.
     bool resizeTextForBestFit = false;
     int resizeTextMinSize = 10;
     int resizeTextMaxSize = 40;
+
+    // The size the text is drawn at: the best-fit size, or fontSize without best fit.
+    [[nodiscard]] int fontSizeUsedForBestFit() const;
+    // The text as shown: rich-text tags removed when supportRichText.
+    [[nodiscard]] std::string VisibleText() const;
+    // The lines the text breaks into at `size` within `width` (wrapping at spaces, inside a word
+    // longer than the width), or at its line breaks only when `width` is negative.
+    [[nodiscard]] std::vector<std::string> Lines(float size, float width) const;
+
+    [[nodiscard]] float preferredWidth() const override;
+    [[nodiscard]] float preferredHeight() const override;
+
+private:
+    [[nodiscard]] const Font& EffectiveFont() const;
+    [[nodiscard]] bool FitsAt(int size, Vector2 box) const;
 };
 
 // Base of the controls a player can use.
 class Selectable : public Component {
 public:
     bool interactable = true;
+    // The graphic that shows the control's state (a toggle's flag, a button's body).
+    Ref<Graphic> targetGraphic;
 
     // Its own flag and those of the canvas groups above it.
     [[nodiscard]] bool IsInteractable() const;
