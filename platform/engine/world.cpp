@@ -748,11 +748,16 @@ public:
             try {
                 // Coroutines are stepped without the virtual call: the common case, every frame.
                 if (s.top_handle_) {
-                    s.top_handle_.resume();
-                    if (auto& error = s.top_handle_.promise().error) {
-                        std::rethrow_exception(std::exchange(error, nullptr));
+                    // A routine yielded again after it ended is done, never resumed.
+                    if (s.top_handle_.done()) {
+                        alive = false;
+                    } else {
+                        s.top_handle_.resume();
+                        if (auto& error = s.top_handle_.promise().error) {
+                            std::rethrow_exception(std::exchange(error, nullptr));
+                        }
+                        alive = !s.top_handle_.done();
                     }
-                    alive = !s.top_handle_.done();
                 } else {
                     alive = top->MoveNext();
                 }

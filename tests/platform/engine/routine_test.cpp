@@ -291,3 +291,26 @@ TEST_F(RoutineTest, HandWrittenRoutinesShareTheInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::Routine OneStep(int* steps) {
+    ++*steps;
+    co_return;
+}
+
+engine::Routine YieldsTheSameRoutineTwice(engine::RoutinePtr nested, int* after) {
+    co_yield nested;
+    co_yield nested;  // already finished: must count as done, not be resumed again
+    ++*after;
+}
+
+TEST_F(RoutineTest, YieldingAFinishedRoutineAgainContinuesAtOnce) {
+    int steps = 0, after = 0;
+    auto nested = engine::MakeRoutine(OneStep(&steps));
+    host_->StartCoroutine(YieldsTheSameRoutineTwice(nested, &after));
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(after, 1);
+}
+
+}  // namespace
