@@ -8,6 +8,10 @@
 
 namespace Brumo {
 
+namespace Utility {
+class IHiddenMenuParent;
+}
+
 // Log categories of the framework.
 enum class BrumoDebug : std::int32_t {
     Game = 0,
@@ -43,6 +47,9 @@ public:
     // "<color=#COLOR><b>TAG ► </b></color>".
     [[nodiscard]] static std::string GetColoredTag(std::string_view tag, std::string_view color);
     [[nodiscard]] static std::string_view CategoryName(BrumoDebug type);
+    // Hidden-menu extension: the toggle "Debug Brumo", on while Game is forced on; switching it
+    // on forces every category on, switching it off returns every category to its default.
+    static void AddDebugToggleToHiddenMenu(Utility::IHiddenMenuParent& parent);
 
     // One byte per category: 0 = the default, 1 = forced on, 2 = forced off.
     static inline std::uint8_t debugMode[8] = {0, 0, 0, 0, 0, 0, 0, 0};

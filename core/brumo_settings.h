@@ -11,6 +11,10 @@
 
 namespace Brumo {
 
+namespace Utility {
+class IHiddenMenuParent;
+}
+
 // How a scene change fades: `Default` uses the settings' transition_method.
 enum class TransitionMethod : std::int32_t { Default = 0, Tween = 1, None = 2 };
 
@@ -127,6 +131,8 @@ public:
     // Set by the hidden-menu toggle "Unlock progress"; nothing reads it.
     static inline bool isUnlockedProgress = false;
     [[nodiscard]] static bool AllowedAssetBundles();
+    // Hidden-menu extension: the toggle "Unlock progress" bound to isUnlockedProgress.
+    static void AddUnlockProgressToHiddenMenu(Utility::IHiddenMenuParent& parent);
 };
 
 }  // namespace Brumo

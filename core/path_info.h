@@ -43,7 +43,8 @@ public:
     [[nodiscard]] std::string Path(Language lang, const std::string& local_root,
                                    const std::string& platform, const std::string& version,
                                    bool allow_editor_redirect, bool allow_local_lang) const;
-    // Null (nullopt) when local languages are allowed and the language is stored locally.
+    // Null (nullopt) when local languages are allowed and the language is stored locally;
+    // otherwise the resolved root: the global storage path for "main", else the prefix.
     [[nodiscard]] std::optional<std::string> GetRoot(Language lang, bool allow_local_lang) const;
     [[nodiscard]] std::string PathResource(Language lang, bool allow_local_lang,
                                            bool force_local) const;
@@ -53,7 +54,11 @@ public:
     [[nodiscard]] bool IsHttps(Language lang, bool allow_local_lang) const;
     [[nodiscard]] bool IsLocal(Language lang, bool allow_local_lang) const;
     [[nodiscard]] std::string ToString() const;
+    // The platform's folder name followed by "Bundles" ("AndroidBundles").
     [[nodiscard]] static std::string GetPlatformFolderName(engine::RuntimePlatform platform);
+    // Drops every cached version of the bundle's file name (the text after its last "/") other
+    // than `version` from the download cache; answers how many versions went.
+    static int ClearOtherCachedVersions(const std::string& bundle, const std::string& version);
 
     friend bool operator==(const PathInfo& a, const PathInfo& b) {
         return a.prefix == b.prefix && a.postfix == b.postfix;

@@ -1,0 +1,81 @@
+#include "core/orientation_monitor.h"
+
+#include "engine/device.h"
+#include "engine/static_reset.h"
+
+namespace Brumo {
+
+namespace {
+
+struct MonitorState {
+    SafeEvent<void()> changed;
+    OrientationMonitor::AllowedRotations rotations;
+};
+
+MonitorState& S() {
+    static MonitorState state;
+    static const bool reset = engine::StaticReset::Register([] { S() = MonitorState{}; });
+    (void)reset;
+    return state;
+}
+
+bool MayRotateBothWays() {
+    const auto& r = S().rotations;
+    return (r.landscapeLeft || r.landscapeRight) && (r.portrait || r.portraitUpsideDown);
+}
+
+}  // namespace
+
+OrientationMonitor::AllowedRotations& OrientationMonitor::allowedRotations() {
+    return S().rotations;
+}
+
+void OrientationMonitor::AddChanged(engine::Action call) {
+    if (!call || !MayRotateBothWays()) return;
+    MonitorState& s = S();
+    CheckAgent();
+    OrientationMonitor* agent = Instance();
+    // Coming back from nobody listening: what was recorded then is stale, and a change that
+    // happened meanwhile must not reach the new listener as if it had just happened.
+    if (agent != nullptr && !s.changed) agent->landscape = CheckLandscapeOrientation();
+    s.changed += std::move(call);
+    if (agent != nullptr) agent->set_enabled(true);
+}
+
+void OrientationMonitor::RemoveChanged(const engine::Action& call) {
+    MonitorState& s = S();
+    s.changed -= call;
+    if (!s.changed) {
+        if (OrientationMonitor* agent = Instance()) agent->set_enabled(false);
+    }
+}
+
+bool OrientationMonitor::IsLandscape() {
+    CheckAgent();
+    OrientationMonitor* agent = Instance();
+    if (agent == nullptr) return CheckLandscapeOrientation();
+    if (!S().changed) agent->landscape = CheckLandscapeOrientation();
+    return agent->landscape;
+}
+
+bool OrientationMonitor::CheckLandscapeOrientation() {
+    const engine::ScreenOrientation o = engine::Screen::orientation();
+    return o == engine::ScreenOrientation::LandscapeLeft ||
+           o == engine::ScreenOrientation::LandscapeRight;
+}
+
+void OrientationMonitor::OnAgentAwake() {
+    landscape = CheckLandscapeOrientation();
+    if (!S().changed) set_enabled(false);
+}
+
+void OrientationMonitor::Update() {
+    MonitorState& s = S();
+    if (!s.changed) return;
+    const bool now = CheckLandscapeOrientation();
+    if (now == landscape) return;
+    landscape = now;
+    s.changed.Invoke();
+}
+
+}  // namespace Brumo

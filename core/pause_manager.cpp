@@ -1,0 +1,90 @@
+#include "core/pause_manager.h"
+
+#include <string>
+
+#include "core/ads_interop.h"
+#include "core/application_event_agent.h"
+#include "core/awake_static.h"
+#include "core/brumo_debug.h"
+#include "core/coroutine_handler.h"
+#include "engine/audio.h"
+#include "engine/static_reset.h"
+#include "engine/time.h"
+#include "engine/world.h"
+
+namespace Brumo {
+
+namespace {
+
+struct State {
+    SafeEvent<void(bool)> pauseEvent;
+    bool pauseState = false;
+    bool allowAppPause = true;
+    engine::Coroutine time_keeper;  // the running UpdateTimeScale, if any
+};
+
+State& S() {
+    static State state;
+    static const bool reset = engine::StaticReset::Register([] { S() = State{}; });
+    (void)reset;
+    return state;
+}
+
+}  // namespace
+
+void PauseManager::AddPause(engine::Delegate<void(bool)> call) {
+    S().pauseEvent += std::move(call);
+}
+void PauseManager::RemovePause(const engine::Delegate<void(bool)>& call) { S().pauseEvent -= call; }
+
+bool PauseManager::IsPaused() { return S().pauseState; }
+bool PauseManager::allowAppPause() { return S().allowAppPause; }
+
+void PauseManager::SetPause(bool pause) {
+    State& s = S();
+    if (s.allowAppPause == pause) {
+        s.allowAppPause = !pause;
+        BrumoDebugExtensions::Log(BrumoDebug::Game,
+                                  std::string("App pause ") + (pause ? "locked" : "unlocked"));
+    }
+    ApplyPauseState(pause);
+}
+
+void PauseManager::TogglePause() { SetPause(!S().pauseState); }
+
+void PauseManager::StaticAwake() {
+    AwakeStatic::Done("PauseManager");
+    ApplicationEventAgent::OnPause += &PauseManager::OnApplicationPause;
+}
+
+void PauseManager::OnApplicationPause(bool app_pause) {
+    if (!S().allowAppPause || ADS::Core::AdsInterop::isFullscreenAdVisible()) return;
+    BrumoDebugExtensions::Log(
+        BrumoDebug::Game,
+        std::string("Pause ") + (app_pause ? "true" : "false") + " from OnApplicationPause");
+    ApplyPauseState(app_pause);
+}
+
+void PauseManager::ApplyPauseState(bool new_state) {
+    State& s = S();
+    if (s.pauseState == new_state) return;
+    s.pauseState = new_state;
+    engine::Time::set_timeScale(new_state ? 0.0f : 1.0f);
+    engine::AudioListener::set_pause(new_state);
+    // One keeper is enough: a quick resume and pause again finds the old one still waiting for
+    // its fixed step (none run at time scale 0) and lets it carry on.
+    if (new_state && !(s.time_keeper && s.time_keeper->running())) {
+        s.time_keeper = CoroutineHandler::Start(UpdateTimeScale());
+    }
+    s.pauseEvent.Invoke(new_state);
+}
+
+engine::Routine PauseManager::UpdateTimeScale() {
+    while (true) {
+        co_yield engine::WaitForFixedUpdate{};
+        if (!S().pauseState) co_return;
+        engine::Time::set_timeScale(0.0f);
+    }
+}
+
+}  // namespace Brumo
