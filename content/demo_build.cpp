@@ -1,5 +1,6 @@
 #include "content/demo_build.h"
 
+#include "core/core_startup.h"
 #include "engine/event_system.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -90,6 +91,7 @@ void BuildMainMenu(engine::Scene&) {
 }  // namespace
 
 void SetupDemoBuild() {
+    Brumo::RegisterCoreInitialisers();
     engine::SceneManager::SetBuildList({
         {"InitScene", BuildInitScene, 0},
         {"MainMenu", BuildMainMenu, 3},
