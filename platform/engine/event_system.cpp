@@ -7,19 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/static_reset.h"
 #include "engine/ui.h"
 #include "engine/ui_controls.h"
-
-// FIXME: the fallback goes once pointer input is always part of the engine; until then taps come
-// only through ProcessTap.
-#if __has_include("engine/input.h")
-#include "engine/input.h"
-#define BRUMO_EVENT_SYSTEM_INPUT 1
-#else
-#define BRUMO_EVENT_SYSTEM_INPUT 0
-#endif
 
 // Sections: registry of event systems, raycast, handler lookup and delivery, frame tick.
 
@@ -207,7 +199,6 @@ void EventSystem::OnDisable() {
 
 void EventSystem::Update() {
     if (current() != this) return;
-#if BRUMO_EVENT_SYSTEM_INPUT
     // A copy: a handler may queue taps, which must wait for the next frame.
     const std::vector<Vector2> taps = Input::pointerTaps();
     const Ref<EventSystem> self(this);
@@ -216,7 +207,6 @@ void EventSystem::Update() {
         if (!self || current() != this) break;
         ProcessTap(tap);
     }
-#endif
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen_position) const {

@@ -12,16 +12,10 @@
 
 #include "engine/device.h"
 #include "engine/event_system.h"
+#include "engine/input.h"
 #include "engine/static_reset.h"
 #include "engine/world.h"
 #include "testing/world_fixture.h"
-
-#if __has_include("engine/input.h")
-#include "engine/input.h"
-#define UI_TEST_HAS_INPUT 1
-#else
-#define UI_TEST_HAS_INPUT 0
-#endif
 
 namespace {
 
@@ -579,7 +573,6 @@ TEST_F(UiTest, OnlyOneEventSystemIsCurrent) {
     EXPECT_EQ(EventSystem::current(), nullptr);
 }
 
-#if UI_TEST_HAS_INPUT
 TEST_F(UiTest, TheCurrentEventSystemTakesTheFrameTaps) {
     ui_.AddButton(Ui::AddCanvas("C"), "A", {0, 0, 100, 100});
     AddEventSystem("First");
@@ -592,7 +585,6 @@ TEST_F(UiTest, TheCurrentEventSystemTakesTheFrameTaps) {
     Frame();
     EXPECT_THAT(ui_.clicks, ElementsAre("A")) << "a tap belongs to one frame";
 }
-#endif
 
 // ---- canvas groups, images, misuse -------------------------------------------------------------
 
