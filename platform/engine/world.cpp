@@ -581,6 +581,11 @@ GameObject::~GameObject() {
 GameObject& GameObject::Create(std::string name, TransformKind kind) {
     World::Impl& w = *World::Get().impl_;
     Scene* scene = w.creating != nullptr ? w.creating : w.active;
+    if (scene == nullptr) {
+        // Between an unload and an activation there is no active scene; keep the object anyway.
+        scene = &w.NewScene("", -1);
+        w.active = scene;
+    }
     std::unique_ptr<GameObject> go(new GameObject(std::move(name), kind));
     GameObject& ref = *go;
     ref.scene_ = scene;
@@ -1123,10 +1128,11 @@ public:
         Scene* previous_creating = w.creating;
         w.creating = &scene;
         {
+            // Objects made while the new scene's objects wake belong to the new scene too.
             DeferredActivation batch;
             if (info.build) Guarded("scene builder", [&] { info.build(scene); });
-            w.creating = previous_creating;
         }
+        w.creating = previous_creating;
         if (op.mode_ == LoadSceneMode::Single || w.active == nullptr) {
             w.active = &scene;
             w.active_changed.Invoke(old_active, &scene);

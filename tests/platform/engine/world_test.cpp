@@ -331,3 +331,28 @@ TEST_F(WorldTest, HeldActivationAndMissingScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Creates a persistent helper object while it wakes, as framework agents do.
+class MakesAHelperOnAwake : public engine::Component {
+protected:
+    void Awake() override { engine::DontDestroyOnLoad(GameObject::Create("Helper")); }
+};
+
+TEST_F(WorldTest, ObjectsCreatedWhileASceneWakesLandInThatScene) {
+    engine::SceneManager::SetBuildList(
+        {{"First", nullptr, 0},
+         {"Second",
+          [](engine::Scene&) { GameObject::Create("Waker").AddComponent<MakesAHelperOnAwake>(); },
+          0}});
+    engine::SceneManager::LoadSceneAsync("First");
+    Frames(1);
+    engine::SceneManager::LoadSceneAsync("Second");
+    Frames(1);
+    EXPECT_NE(GameObject::Find("Helper"), nullptr);
+    EXPECT_NE(GameObject::Find("Waker"), nullptr);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Second");
+}
+
+}  // namespace
