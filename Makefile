@@ -4,6 +4,10 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 CONFIGURE = cmake -S . -G Ninja $(LAUNCHER) $(CMAKE_FLAGS)
+# ccache hits across clones of the project: paths relative to the tree, the folder not hashed.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: deps build run test test-plain test-asan test-tsan test-fuzz bench format clean
 
@@ -11,11 +15,11 @@ deps:
 	@./tools/install-deps.sh
 
 build: deps
-	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/apps/brumo/brumo run --seconds 4 --content content --prefs $(BUILD)/demo-prefs.db
+	./$(BUILD)/apps/brumo/brumo run --development --content content --prefs $(BUILD)/run-prefs.db --script tools/run.script
 
 test: test-plain test-asan test-tsan test-fuzz
 
@@ -36,7 +40,7 @@ test-tsan: deps
 # Short fuzzing runs (clang, libFuzzer); nothing to do until a fuzz target exists.
 test-fuzz: deps
 	@if ls tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then \
-	  CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMO_FUZZ=ON && \
+	  CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DBRUMO_FUZZ=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1 && \
 	  cmake --build build-fuzz -j $(JOBS) --target brumo_fuzzers && \
 	  ctest --test-dir build-fuzz --output-on-failure -L fuzz; \
 	else echo "no fuzz targets"; fi

@@ -13,6 +13,8 @@ function(brumo_test name)
   cmake_parse_arguments(T "THREADED" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} brumo_testing GTest::gtest GTest::gmock)
+  # The test framework's headers are the heaviest part of every test file: parse them once.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
   add_test(NAME ${name} COMMAND ${name})
   set(labels unit ${T_LABELS})
   if(T_THREADED)

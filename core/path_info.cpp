@@ -29,10 +29,6 @@ bool StartsWithHttps(const std::optional<std::string>& root) {
 
 }  // namespace
 
-PathInfo::PathInfo(std::string postfix_, bool unique) : postfix(std::move(postfix_)) {
-    SetUnique(unique);
-}
-
 void PathInfo::SetUnique(bool unique) { prefix = unique ? "" : main_project_folder; }
 
 bool PathInfo::IsUnique() const { return prefix != main_project_folder; }

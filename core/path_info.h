@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "core/language.h"
 #include "engine/device.h"
@@ -31,8 +32,12 @@ public:
         : prefix(std::move(prefix_)), postfix(std::move(postfix_)) {}
     // Two literals are (prefix, postfix), never (postfix, unique).
     PathInfo(const char* prefix_, const char* postfix_) : prefix(prefix_), postfix(postfix_) {}
-    // (postfix, unique): the prefix is empty when unique, "main" otherwise.
-    PathInfo(std::string postfix_, bool unique);
+    // (postfix, unique): the prefix is empty when unique, "main" otherwise. Only a real bool
+    // selects it, so PathInfo(some_string, "") stays (prefix, postfix).
+    template <typename Bool, typename = std::enable_if_t<std::is_same_v<Bool, bool>>>
+    PathInfo(std::string postfix_, Bool unique) : postfix(std::move(postfix_)) {
+        SetUnique(unique);
+    }
 
     void SetUnique(bool unique);
     [[nodiscard]] bool IsUnique() const;

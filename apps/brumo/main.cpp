@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     run->add_option("--script", options.script, "Automation script file, - for standard input");
     run->add_option("--log-level", options.log_level, "info, warning, error or exception")
         ->capture_default_str();
+    run->add_flag("--development", options.development,
+                  "Run as a development build (framework log categories on)");
     CLI11_PARSE(app, argc, argv);
 
     if (frames >= 0) options.frames = frames;

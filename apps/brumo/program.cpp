@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "automation.h"
+#include "content/brawler_build.h"
 #include "content/demo_build.h"
 #include "engine/device.h"
 #include "engine/input.h"
@@ -23,6 +24,7 @@ namespace brumo_app {
 
 const std::vector<GameBuild>& Builds() {
     static const std::vector<GameBuild> builds = {
+        {"brawler", content::SetupBrawlerBuild},
         {"demo", content::SetupDemoBuild},
     };
     return builds;
@@ -88,6 +90,7 @@ int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream
         return 2;
     }
 
+    engine::Application::state().development_build = options.development;
     engine::Log::SetMinimumLevel(level);
     engine::Log::AddSink(std::make_shared<engine::StderrSink>());
     auto capture = std::make_shared<engine::CaptureSink>();

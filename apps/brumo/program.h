@@ -19,7 +19,7 @@ struct GameBuild {
 [[nodiscard]] const std::vector<GameBuild>& Builds();
 
 struct ProgramOptions {
-    std::string build = "demo";
+    std::string build = "brawler";
     std::optional<std::int64_t> frames;
     std::optional<double> seconds;
     double dt = 1.0 / 60.0;
@@ -27,6 +27,7 @@ struct ProgramOptions {
     std::string prefs;                // empty: the user's data folder
     std::string script;               // "-" = standard input
     std::string log_level = "info";
+    bool development = false;  // a development build: the framework's log categories are on
 };
 
 // The preference file used when none is given: $XDG_DATA_HOME/brumo/prefs.db, else

@@ -258,3 +258,27 @@ TEST_F(PathInfoTest, ClearOtherCachedVersionsKeepsTheNamedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathInfoConstruction, TextArgumentsAreAlwaysPrefixAndPostfix) {
+    const std::string prefix = "https://cdn.example/";
+    struct Row {
+        const char* name;
+        Brumo::PathInfo path;
+        std::string prefix, postfix;
+    };
+    const Row rows[] = {
+        {"string and empty literal", Brumo::PathInfo(prefix, ""), prefix, ""},
+        {"two literals", Brumo::PathInfo("a", "b"), "a", "b"},
+        {"postfix and unique", Brumo::PathInfo(std::string("Text"), true), "", "Text"},
+        {"postfix and shared", Brumo::PathInfo(std::string("Text"), false), "main", "Text"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.path.prefix, row.prefix);
+        EXPECT_EQ(row.path.postfix, row.postfix);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "content/brawler_build.h"
+
+#include "ads/ads_manager.h"
+#include "content/fade_screen.h"
+#include "content/service_message_template.h"
+#include "core/core_startup.h"
+#include "engine/event_system.h"
+#include "engine/game_object.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "localization/init_localization.h"
+#include "localization/languages.h"
+#include "scenes/game_scene_components.h"
+#include "scenes/game_scene_offers.h"
+#include "scenes/game_scenes.h"
+#include "scenes/scene_hooks.h"
+#include "scenes/scene_loader_base.h"
+#include "scenes/splash_movie.h"
+#include "ui/service_message.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using engine::TransformKind;
+
+GameObject& MakeCanvas() {
+    GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();
+    GameObject& canvas = GameObject::Create("Canvas", TransformKind::Rect);
+    canvas.AddComponent<engine::Canvas>();
+    auto& scaler = canvas.AddComponent<engine::CanvasScaler>();
+    scaler.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler.referenceResolution = {1280, 720};
+    scaler.screenMatchMode = engine::CanvasScaler::ScreenMatchMode::Expand;
+    canvas.AddComponent<engine::GraphicRaycaster>();
+    return canvas;
+}
+
+void MakeTitle(GameObject& canvas, const std::string& text) {
+    GameObject& title = GameObject::Create("Title", canvas.transform(), TransformKind::Rect);
+    auto* rect = title.rectTransform();
+    rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
+    rect->anchoredPosition = {0, -80};
+    rect->sizeDelta = {600, 100};
+    title.AddComponent<engine::Text>().text = text;
+}
+
+// A button with a label that switches to `target` when clicked.
+Brumo::GoToSceneButton& MakeSceneButton(GameObject& canvas, const std::string& name,
+                                        Brumo::Scenes target, const std::string& label) {
+    GameObject& button = GameObject::Create(name, canvas.transform(), TransformKind::Rect);
+    button.rectTransform()->sizeDelta = {300, 90};
+    button.AddComponent<engine::Image>();
+    auto& go_to = button.AddComponent<Brumo::GoToSceneButton>();
+    go_to.target = target;
+    GameObject& text = GameObject::Create("Label", button.transform(), TransformKind::Rect);
+    text.rectTransform()->Stretch();
+    auto& label_text = text.AddComponent<engine::Text>();
+    label_text.text = label;
+    label_text.raycastTarget = false;
+    return go_to;
+}
+
+void BuildEmpty(engine::Scene&) {}
+
+void BuildMainMenu(engine::Scene&) {
+    GameObject& canvas = MakeCanvas();
+    MakeTitle(canvas, "MainMenu");
+    MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1");
+}
+
+void BuildLevel(engine::Scene& scene) {
+    GameObject& canvas = MakeCanvas();
+    MakeTitle(canvas, scene.name());
+    MakeSceneButton(canvas, "BackButton", Brumo::Scenes::MainMenu, "MainMenu");
+    GameObject::Create("BackKey").AddComponent<Brumo::SwitchBackToScene>().target_scene =
+        Brumo::Scenes::MainMenu;
+}
+
+void RegisterInitialisers() {
+    // The core's first: it loads the settings ahead of every other initialiser.
+    Brumo::RegisterCoreInitialisers();
+    Brumo::RegisterSplashMovieInitialisers();
+    Brumo::SceneManagement::RegisterSceneInitialisers();
+    Brumo::Localization::RegisterLocalizationInitialisers();
+    Brumo::RegisterAdsInitialisers();
+}
+
+// The scene flow sits below the UI and localization modules; it reaches them through hooks.
+void WireSceneHooks() {
+    using Brumo::SceneManagement::SceneHooks;
+    SceneHooks::SetLoadingMessage(
+        [](const std::string& text) {
+            Brumo::ServiceMessage::Show(text, 0)
+                .SetPosition(engine::TextAnchor::LowerCenter)
+                .SetAlligment(engine::TextAnchor::UpperRight)
+                .SetMessage(text);
+        },
+        [] { Brumo::ServiceMessage::Hide(0); });
+    SceneHooks::SetCurrentLanguage([] { return Languages::GetLanguage(); });
+}
+
+void WireAds() {
+    Brumo::SceneLoader::SetAdsOperations({
+        [] { Brumo::AdsManager::ShowInterstitial(); },
+        [](Brumo::BannerPosition position) { Brumo::AdsManager::SetBannerPosition(position); },
+        [](bool visible) {
+            if (visible) {
+                Brumo::AdsManager::ShowSmallBanner();
+            } else {
+                Brumo::AdsManager::HideSmallBanner();
+            }
+        },
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> BrawlerSceneNames() {
+    std::vector<std::string> names{"InitScene"};
+    for (int value = 1; value <= static_cast<int>(Brumo::Scenes::Level_20); ++value) {
+        names.push_back(Brumo::SceneName(static_cast<Brumo::Scenes>(value)));
+    }
+    names.emplace_back("HiddenMenu");
+    names.emplace_back("None");
+    return names;
+}
+
+void SetupBrawlerBuild() {
+    std::vector<engine::SceneInfo> list;
+    for (const std::string& name : BrawlerSceneNames()) {
+        const Brumo::Scenes member = Brumo::ToScenes(name);
+        if (member == Brumo::Scenes::MainMenu) {
+            list.push_back({name, BuildMainMenu});
+        } else if (member >= Brumo::Scenes::Level_1 && member <= Brumo::Scenes::Level_20) {
+            list.push_back({name, BuildLevel});
+        } else {
+            list.push_back({name, BuildEmpty});
+        }
+    }
+    engine::SceneManager::SetBuildList(std::move(list));
+
+    RegisterFadeScreen();
+    RegisterServiceMessage();
+    Brumo::MarkGameSceneOffers();
+    WireAds();
+    WireSceneHooks();
+    RegisterInitialisers();
+}
+
+}  // namespace content
