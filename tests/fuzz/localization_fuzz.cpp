@@ -1,4 +1,5 @@
 // fuzz-links: brumo_localization
+// fuzz-instrument: localization/localization_text.cpp localization/csv_reader.cpp
 // Text tables from untrusted bytes (downloads, cache files): every form must fail cleanly or give
 // a table, never crash, leak or run away. The first byte picks the reader, the rest is the text.
 
