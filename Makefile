@@ -15,7 +15,7 @@ deps:
 	@./tools/install-deps.sh
 
 build: deps
-	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -27,13 +27,13 @@ test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRUMO_SANITIZE=address
+	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRUMO_SANITIZE=address
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # Only the threaded tests, under ThreadSanitizer.
 test-tsan: deps
-	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRUMO_SANITIZE=thread
+	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRUMO_SANITIZE=thread
 	cmake --build build-tsan -j $(JOBS) --target brumo_threaded_tests
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threaded
 

@@ -4,6 +4,9 @@ function(brumo_module name)
   add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  # The JSON library is reached by almost every file through the settings and records: parse it,
+  # and the standard headers everyone uses, once per module.
+  target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <functional> <memory> <string> <vector>)
 endfunction()
 
 add_custom_target(brumo_threaded_tests)
@@ -14,7 +17,7 @@ function(brumo_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} brumo_testing GTest::gtest GTest::gmock)
   # The test framework's headers are the heaviest part of every test file: parse them once.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <functional> <memory> <string> <vector>)
   add_test(NAME ${name} COMMAND ${name})
   set(labels unit ${T_LABELS})
   if(T_THREADED)

@@ -11,12 +11,13 @@
 #include "core/path_info.h"
 #include "engine/routine.h"
 #include "localization/localization_text.h"
-#include "scenes/loadable.h"
+#include "scenes/loadable_object.h"
 
 namespace Brumo::Localization {
 
 // Fetches one language's text table: from the resource folder, or from an https address with a
-// file cache per application version. A loadable, so the next scene can wait for it.
+// file cache per application version. A loadable object, so the next scene can wait for it and
+// it loads through the scene loader's modes (LoadAsync, LoadOnZeroScene, LoadForNextScene).
 //
 // Downloads: https only, certificate checks on (SetCaFile only adds trust, for tests), a
 // time-out and a size limit per request. The cache file is written under a temporary name and
@@ -25,8 +26,7 @@ namespace Brumo::Localization {
 //
 // Create it with Create() (it hands itself to routines as a shared pointer). Main thread only;
 // the routine is resumed by the frame loop or stepped by hand.
-class LoadableLangText final : public SceneManagement::ILoadable,
-                               public std::enable_shared_from_this<LoadableLangText> {
+class LoadableLangText final : public SceneManagement::LoadableObject {
     struct Key {};
 
 public:
@@ -47,36 +47,17 @@ public:
     LoadableLangText(Key, const PathInfo& path, TextFormat format, LoadResult onDone,
                      Language targetLang);
 
-    // ---- ILoadable ----
-    [[nodiscard]] std::string identifier() const override { return identifier_; }
-    [[nodiscard]] bool isDone() const override { return isDone_; }
     // The engine clock modulo 1: a cycling placeholder, there is no real progress.
     [[nodiscard]] float progress() const override;
-    // "<loaded>/<total> <unit>" once a download has announced its length, else empty.
+    // "<loaded>/<total> <unit>" from the bytes really received, once a download has announced
+    // its length (content_length); else empty. The clock placeholder would make up a count.
     [[nodiscard]] std::string GetProgressBytesString() override;
-    // The default loader when not started yet, otherwise a wait until done.
-    [[nodiscard]] engine::RoutinePtr GetEnumerator() override;
     // Cancels: counts as done; a running download is aborted and no result is reported.
     void Dispose() override;
 
-    // ---- the loadable-object part (modes as the scene loader knows them) ----
-    static constexpr std::uint8_t modeNotLoad = 0;
-    static constexpr std::uint8_t modeLoadAsync = 1;
-    static constexpr std::uint8_t modeLoadForNextScene = 2;
-    // Starts loading now on the persistent routine host; nothing when done or started.
-    void LoadAsync();
-    // Puts it on the scene loader's waiting list; outside "InitScene" also starts it at once.
-    void LoadOnZeroScene();
-    void LoadForNextScene();
-    // True when `url` is an absolute, well-formed https address.
-    [[nodiscard]] static bool IsValidURL(const std::string& url);
-    [[nodiscard]] bool IsValidURL() const { return IsValidURL(identifier_); }
-    [[nodiscard]] bool loadPrepared() const { return loadPrepared_; }
-    [[nodiscard]] std::uint8_t loadMode() const { return loadMode_; }
-    [[nodiscard]] std::uint64_t content_length() const { return content_length_; }
-
-    // The loading routine (resources, or cache then download).
-    [[nodiscard]] engine::Routine GetInstruction();
+    // The loading routine (resources, or cache then download). A failure inside it is logged
+    // and reported as a failed load, so the caller's fallback still runs.
+    [[nodiscard]] engine::RoutinePtr GetInstruction() override;
     // Loads and parses the resource at the identifier and reports the outcome.
     void LoadFromResources();
     // A cached table, reported when it parses; an empty, unreadable or unparsable cache file is
@@ -104,18 +85,10 @@ public:
 
 private:
     static engine::Routine Instruction(std::shared_ptr<LoadableLangText> self);
-    static engine::Routine DefaultLoader(std::shared_ptr<LoadableLangText> self);
-    static engine::Routine WaitUntilDone(std::shared_ptr<LoadableLangText> self);
     void Report(std::shared_ptr<LocalizationText> table, bool success);
-    void StartDefaultLoader();
 
-    std::string identifier_;
-    bool isDone_ = false;
-    bool loadPrepared_ = false;
     bool disposed_ = false;
     bool reported_ = false;
-    std::uint8_t loadMode_ = modeNotLoad;
-    std::uint64_t content_length_ = 0;
     std::uint64_t downloaded_bytes_ = 0;
 };
 

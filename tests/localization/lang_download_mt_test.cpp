@@ -11,12 +11,19 @@
 
 #include "core/brumo_settings.h"
 #include "engine/device.h"
+#include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/resources.h"
+#include "engine/scene.h"
+#include "engine/templates.h"
+#include "engine/ui.h"
 #include "engine/world.h"
+#include "localization/init_localization.h"
 #include "localization/loadable_lang_text.h"
 #include "localization/localization_manager.h"
+#include "scenes/scene_loader_base.h"
+#include "scenes/service_fade.h"
 #include "testing/test_server.h"
 #include "testing/world_fixture.h"
 
@@ -29,6 +36,7 @@ using Brumo::PathInfo;
 using Brumo::TextFormat;
 using Brumo::Localization::LoadableLangText;
 using Brumo::Localization::LocalizationText;
+using Brumo::SceneManagement::SceneLoaderBase;
 using engine::LogType;
 using testing_support::TestServer;
 
@@ -263,6 +271,42 @@ TEST_F(LangDownloadTest, DisposingCancelsTheDownloadWithoutAResult) {
     Frames(5);
     EXPECT_EQ(out.calls, 0);
     EXPECT_TRUE(CacheFolderFiles().empty());
+}
+
+TEST_F(LangDownloadTest, DownloadedTableLoadsDuringTheFirstSceneTransition) {
+    // Slower than the whole fade, so a switch that did not wait would show "MainMenu" first.
+    StartServer([](TestServer& s) {
+        s.Get("/lang/Textenglish.json", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            res.set_content(kEnglish, "application/json");
+        });
+    });
+    engine::Application::state().system_language = "English";
+    engine::Templates::Register("FadeScreen", engine::TransformKind::Rect,
+                                [](engine::GameObject& root) {
+                                    root.AddComponent<engine::CanvasGroup>().alpha = 0;
+                                    root.AddComponent<Brumo::SceneManagement::ServiceFade>();
+                                });
+    engine::SceneManager::SetBuildList({{"InitScene", nullptr, 3}, {"MainMenu", nullptr, 3}});
+    engine::SceneManager::LoadSceneAsync("InitScene");
+    ASSERT_TRUE(RunUntil([] { return SceneLoaderBase::GetCurrentSceneName() == "InitScene"; }));
+
+    // In the zero scene the table is only listed for the first transition.
+    Brumo::Localization::InitLocalization::Init();
+    Frames(10);
+    ASSERT_NE(SceneLoaderBase::FindLoadable<LoadableLangText>(), nullptr);
+    EXPECT_EQ(server_->requestCount(), 0);
+    EXPECT_EQ(LocalizationManager::localization_text(), nullptr);
+
+    ASSERT_NE(SceneLoaderBase::SwitchToScene("MainMenu", -1.0f), nullptr);
+    ASSERT_TRUE(RunUntil([] { return SceneLoaderBase::GetCurrentSceneName() == "MainMenu"; }));
+    EXPECT_EQ(LocalizationManager::loaded_text_lang(), Language::English);
+    EXPECT_EQ(LocalizationManager::GetString("Play"), "Play");
+    EXPECT_EQ(server_->requestCount(), 1);
+    EXPECT_EQ(ReadFile(CacheFile(Language::English)), kEnglish);
+    ASSERT_TRUE(RunUntil([] { return !SceneLoaderBase::IsLoadingLevel(); }));
+    EXPECT_EQ(SceneLoaderBase::FindLoadable<LoadableLangText>(), nullptr);
+    EXPECT_EQ(log_->Count(LogType::Error, ""), 0u);
 }
 
 }  // namespace

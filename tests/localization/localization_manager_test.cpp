@@ -21,6 +21,7 @@
 #include "localization/languages.h"
 #include "localization/loadable_lang_text.h"
 #include "localization/localization_resources.h"
+#include "scenes/loadable.h"
 #include "scenes/scene_loader_base.h"
 #include "testing/world_fixture.h"
 
@@ -260,13 +261,14 @@ TEST_F(LocalizationManagerTest, InTheZeroSceneTheTableWaitsForTheFirstTransition
     EXPECT_EQ(LocalizationManager::localization_text(), nullptr);
     auto loadable = Brumo::SceneManagement::SceneLoaderBase::FindLoadable<LoadableLangText>();
     ASSERT_NE(loadable, nullptr);
-    EXPECT_FALSE(loadable->loadPrepared());
+    EXPECT_FALSE(loadable->loadPrepared);
     EXPECT_EQ(loadable->identifier(), "LanguageText/Textenglish");
 
-    // The loadables step runs its routine; stepped by hand here.
+    // The loadables step runs its routine (and the routines it yields); stepped by hand here.
     engine::RoutinePtr routine = loadable->GetEnumerator();
     ASSERT_NE(routine, nullptr);
-    while (routine->MoveNext()) {
+    Brumo::SceneManagement::LoadableRoutineStack stack(routine);
+    while (stack.MoveNext()) {
     }
     EXPECT_TRUE(loadable->isDone());
     EXPECT_EQ(LocalizationManager::GetString("Play"), "Play");
@@ -281,8 +283,8 @@ TEST_F(LocalizationManagerTest, LoadableRefusesUnsupportedFormatsAndChecksUrls) 
                                kTag + "LoadableLangText are not supported text format Obsolete"));
     EXPECT_FALSE(static_cast<bool>(loadable->onDone));
     EXPECT_EQ(loadable->targetLang, Language::None);
-    engine::RoutinePtr routine = loadable->GetEnumerator();
-    while (routine->MoveNext()) {
+    Brumo::SceneManagement::LoadableRoutineStack stack(loadable->GetEnumerator());
+    while (stack.MoveNext()) {
     }
     EXPECT_EQ(*called, 0);
 
@@ -301,7 +303,12 @@ TEST_F(LocalizationManagerTest, LoadableRefusesUnsupportedFormatsAndChecksUrls) 
     };
     for (const auto& [url, valid] : urls) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(LoadableLangText::IsValidURL(url), valid);
+        // Without a language the identifier is the address itself.
+        auto probe = LoadableLangText::Create(
+            Brumo::PathInfo(url, ""), TextFormat::JsonSingleRoot, [](auto, bool, Language) {},
+            Language::None);
+        EXPECT_EQ(probe->identifier(), url);
+        EXPECT_EQ(probe->IsValidURL(), valid);
     }
 }
 
