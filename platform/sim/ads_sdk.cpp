@@ -395,28 +395,28 @@ void ReadSimulation(const nlohmann::json& j, Simulation& sim, const std::string&
                 good = false;
                 continue;
             }
-            NetworkSpec spec;
+            NetworkSpec entry;
             bool item_ok = true;
             {
                 JsonReader n(item, item_where, item_ok);
                 if (const auto* name = n.Find("name"); name && name->is_string())
-                    spec.name = name->get<std::string>();
+                    entry.name = name->get<std::string>();
                 else if (name)
                     n.Fail("name", "must be a text", *name);
-                n.Bool("reportsCreatives", spec.reports_creatives);
+                n.Bool("reportsCreatives", entry.reports_creatives);
                 if (const auto* cpm = n.Find("cpm")) {
                     if (cpm->is_number() && cpm->get<double>() >= 0)
-                        spec.cpm = cpm->get<double>();
+                        entry.cpm = cpm->get<double>();
                     else
                         n.Fail("cpm", "must be a number, 0 or more", *cpm);
                 }
             }
-            if (spec.name.empty()) {
+            if (entry.name.empty()) {
                 engine::Log::Error("SimAds: " + item_where + ": a network needs a name");
                 item_ok = false;
             }
             good = good && item_ok;
-            if (item_ok) networks.push_back(std::move(spec));
+            if (item_ok) networks.push_back(std::move(entry));
         }
         // A list with a bad entry is taken without it, so one typo does not drop them all.
         ok = ok && good;
