@@ -31,15 +31,6 @@ std::vector<Ref<EventSystem>>& EnabledSystems() {
     return list;
 }
 
-template <typename T>
-T* FirstEnabled(const GameObject& object) {
-    for (const auto& component : object.components()) {
-        auto* typed = dynamic_cast<T*>(component.get());
-        if (typed != nullptr && typed->enabled() && !typed->IsDestroying()) return typed;
-    }
-    return nullptr;
-}
-
 // ---- [SECTION] Raycast -------------------------------------------------------------------------
 
 // Walks the hierarchy in draw order (depth first, children in sibling order), keeping track of
@@ -75,16 +66,17 @@ private:
     void Visit(GameObject& object, Context context) {
         // An object destroyed this frame is gone for the player already.
         if (!object.activeInHierarchy() || object.IsDestroying()) return;
-        if (Canvas* canvas = FirstEnabled<Canvas>(object)) {
+        if (Canvas* canvas = object.GetEnabledComponent<Canvas>()) {
             if (context.canvas == nullptr || canvas->overrideSorting) {
                 context.group = next_group_++;
                 context.order = canvas->sortingOrder;
             }
             context.canvas = canvas;
-            context.raycaster = FirstEnabled<GraphicRaycaster>(object) != nullptr;
+            context.raycaster = object.GetEnabledComponent<GraphicRaycaster>() != nullptr;
         }
         // A mask hides (and so keeps taps from) whatever of its subtree lies outside it.
-        if (FirstEnabled<Mask>(object) != nullptr || FirstEnabled<RectMask2D>(object) != nullptr) {
+        if (object.GetEnabledComponent<Mask>() != nullptr ||
+            object.GetEnabledComponent<RectMask2D>() != nullptr) {
             if (const RectTransform* rect = object.rectTransform()) {
                 const Rect area = rect->GetScreenRect();
                 context.clip = context.clipped ? Intersect(context.clip, area) : area;
@@ -133,7 +125,7 @@ Ref<Component> FindHandler(GameObject* hit) {
     if (hit == nullptr) return nullptr;
     const Transform* limit = nullptr;
     for (const Transform* t = &hit->transform(); t != nullptr; t = t->parent()) {
-        if (FirstEnabled<Canvas>(t->gameObject()) != nullptr) limit = t;
+        if (t->gameObject().GetEnabledComponent<Canvas>() != nullptr) limit = t;
     }
     for (const Transform* t = &hit->transform(); t != nullptr; t = t->parent()) {
         for (const auto& component : t->gameObject().components()) {

@@ -186,6 +186,9 @@ public:
     [[nodiscard]] T* GetComponent() const;
     template <typename T>
     [[nodiscard]] std::vector<T*> GetComponents() const;
+    // The first enabled component of type T that is not being destroyed, or null.
+    template <typename T>
+    [[nodiscard]] T* GetEnabledComponent() const;
     template <typename T>
     [[nodiscard]] T* GetComponentInChildren(bool include_inactive = false) const;
     template <typename T>
@@ -252,6 +255,15 @@ T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
         if (c->IsDestroying()) continue;
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* GameObject::GetEnabledComponent() const {
+    for (const auto& c : components_) {
+        auto* typed = dynamic_cast<T*>(c.get());
+        if (typed != nullptr && typed->enabled() && !typed->IsDestroying()) return typed;
     }
     return nullptr;
 }

@@ -30,16 +30,6 @@ std::vector<Ref<Canvas>>& EnabledCanvases() {
     return list;
 }
 
-// The first enabled component of type T on `object` that is not being destroyed.
-template <typename T>
-T* FirstEnabled(const GameObject& object) {
-    for (const auto& component : object.components()) {
-        auto* typed = dynamic_cast<T*>(component.get());
-        if (typed != nullptr && typed->enabled() && !typed->IsDestroying()) return typed;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- [SECTION] Canvas --------------------------------------------------------------------------
@@ -57,7 +47,7 @@ void Canvas::set_scaleFactor(float value) {
 
 const Canvas* Canvas::ParentCanvas() const {
     for (const Transform* t = transform().parent(); t != nullptr; t = t->parent()) {
-        if (const Canvas* canvas = FirstEnabled<Canvas>(t->gameObject())) return canvas;
+        if (const Canvas* canvas = t->gameObject().GetEnabledComponent<Canvas>()) return canvas;
     }
     return nullptr;
 }
@@ -112,7 +102,7 @@ void Canvas::OnDisable() {
 void Canvas::LayOut() {
     RectTransform* rect = rectTransform();
     if (rect == nullptr) return;
-    if (auto* scaler = FirstEnabled<CanvasScaler>(gameObject()); scaler != nullptr) {
+    if (auto* scaler = gameObject().GetEnabledComponent<CanvasScaler>(); scaler != nullptr) {
         scaler->Apply(*this);
     }
     const float scale = scale_factor_;
@@ -185,14 +175,14 @@ void CanvasScaler::Apply(Canvas& canvas) {
 }
 
 void CanvasScaler::OnEnable() {
-    if (Canvas* canvas = FirstEnabled<Canvas>(gameObject());
+    if (Canvas* canvas = gameObject().GetEnabledComponent<Canvas>();
         canvas != nullptr && canvas->isActiveAndEnabled() && canvas->isRootCanvas()) {
         canvas->LayOut();
     }
 }
 
 void CanvasScaler::OnDisable() {
-    Canvas* canvas = FirstEnabled<Canvas>(gameObject());
+    Canvas* canvas = gameObject().GetEnabledComponent<Canvas>();
     if (canvas == nullptr) return;
     canvas->scale_factor_ = 1;
     if (canvas->isActiveAndEnabled() && canvas->isRootCanvas()) canvas->LayOut();
@@ -222,7 +212,7 @@ CanvasGroup::Effective CanvasGroup::EffectiveFor(const GameObject& object) {
 
 Canvas* Graphic::canvas() const {
     for (const Transform* t = &transform(); t != nullptr; t = t->parent()) {
-        if (Canvas* found = FirstEnabled<Canvas>(t->gameObject())) return found;
+        if (Canvas* found = t->gameObject().GetEnabledComponent<Canvas>()) return found;
     }
     return nullptr;
 }
