@@ -2,6 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "content/fade_screen.h"
+#include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
 #include "core/core_startup.h"
 #include "engine/event_system.h"
@@ -27,14 +28,7 @@ using engine::TransformKind;
 
 GameObject& MakeCanvas() {
     GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();
-    GameObject& canvas = GameObject::Create("Canvas", TransformKind::Rect);
-    canvas.AddComponent<engine::Canvas>();
-    auto& scaler = canvas.AddComponent<engine::CanvasScaler>();
-    scaler.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    scaler.referenceResolution = {1280, 720};
-    scaler.screenMatchMode = engine::CanvasScaler::ScreenMatchMode::Expand;
-    canvas.AddComponent<engine::GraphicRaycaster>();
-    return canvas;
+    return MakePlaceholderCanvas();
 }
 
 void MakeTitle(GameObject& canvas, const std::string& text) {

@@ -1,5 +1,6 @@
 #include "content/demo_build.h"
 
+#include "content/placeholder_ui.h"
 #include "core/core_startup.h"
 #include "engine/event_system.h"
 #include "engine/game_object.h"
@@ -51,16 +52,7 @@ void BuildInitScene(engine::Scene&) {
     boot.AddComponent<DemoBoot>();
 }
 
-GameObject& MakeCanvas() {
-    GameObject& canvas = GameObject::Create("Canvas", TransformKind::Rect);
-    canvas.AddComponent<engine::Canvas>();
-    auto& scaler = canvas.AddComponent<engine::CanvasScaler>();
-    scaler.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    scaler.referenceResolution = {1280, 720};
-    scaler.screenMatchMode = engine::CanvasScaler::ScreenMatchMode::Expand;
-    canvas.AddComponent<engine::GraphicRaycaster>();
-    return canvas;
-}
+GameObject& MakeCanvas() { return MakePlaceholderCanvas(); }
 
 void BuildMainMenu(engine::Scene&) {
     GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();

@@ -160,18 +160,6 @@ private:
     float fill_amount_ = 1;
 };
 
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
-
 // A font as the headless engine needs it: a name and a model of glyph advances, enough to measure
 // text for best fit and layout (nothing is rasterised). Immutable; shared by the texts using it.
 class Font {

@@ -72,8 +72,9 @@ struct RectOffset {
     constexpr bool operator==(const RectOffset&) const = default;
 };
 
-// Where children sit in the space a layout group leaves over; same order as TextAnchor.
-enum class ChildAlignment {
+// The nine anchor points of a rectangle: where a text sits in its box (TextAnchor) and where a
+// layout group puts its children in the space left over (ChildAlignment).
+enum class TextAnchor {
     UpperLeft,
     UpperCenter,
     UpperRight,
@@ -84,6 +85,7 @@ enum class ChildAlignment {
     LowerCenter,
     LowerRight,
 };
+using ChildAlignment = TextAnchor;
 
 // Base of the layout groups: places the direct children that are active and not ignoring layout,
 // in sibling order, inside its rectangle less the padding. A placed child's anchors are moved to
