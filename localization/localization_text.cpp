@@ -219,6 +219,14 @@ bool ParseJson(std::string_view content, std::vector<LocalTextData>& out, Failur
 
 // ---- XML form -----------------------------------------------------------------------------
 
+// `name` (NUL-terminated) equals `expected`; reads no further than the first difference.
+bool NameIs(const char* name, std::string_view expected) {
+    for (const char c : expected) {
+        if (*name++ != c) return false;
+    }
+    return *name == '\0';
+}
+
 bool ParseXml(std::string_view content, std::vector<LocalTextData>& out, Failure& failure) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
@@ -251,25 +259,34 @@ bool ParseXml(std::string_view content, std::vector<LocalTextData>& out, Failure
         failure.reason = "no <data> element";
         return false;
     }
-    for (const pugi::xml_node item : data.children("String")) {
-        LocalTextData& entry = out.emplace_back();
-        bool has_key = false;
-        bool has_text = false;
-        // The parser does not reject a repeated attribute; XML does.
-        for (const pugi::xml_attribute attribute : item.attributes()) {
+    // The table is sized once, from the number of child nodes: with thousands of entries,
+    // growing a table of strings (and comparing names with strcmp) was a fair share of the read.
+    std::size_t children = 0;
+    for (pugi::xml_node item = data.first_child(); item; item = item.next_sibling()) ++children;
+    out.reserve(children);
+    for (pugi::xml_node item = data.first_child(); item; item = item.next_sibling()) {
+        // Only elements have names here: the parse options add no declarations or processing
+        // instructions to the tree, so the name alone picks the entries.
+        if (!NameIs(item.name(), "String")) continue;
+        // Null until seen (a value is never null), so a repeat shows.
+        const char* key = nullptr;
+        const char* text = nullptr;
+        for (pugi::xml_attribute attribute = item.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
             const char* name = attribute.name();
-            bool* seen = std::strcmp(name, "key") == 0    ? &has_key
-                         : std::strcmp(name, "text") == 0 ? &has_text
-                                                          : nullptr;
-            if (seen == nullptr) continue;
-            if (*seen) {
-                failure.reason = fmt::format("data/String[{}] repeats the attribute \"{}\"",
-                                             out.size() - 1, name);
+            const char** slot = NameIs(name, "key") ? &key : NameIs(name, "text") ? &text : nullptr;
+            if (slot == nullptr) continue;
+            // The parser does not reject a repeated attribute; XML does.
+            if (*slot != nullptr) {
+                failure.reason =
+                    fmt::format("data/String[{}] repeats the attribute \"{}\"", out.size(), name);
                 return false;
             }
-            *seen = true;
-            (seen == &has_key ? entry.key : entry.text) = attribute.value();
+            *slot = attribute.value();
         }
+        LocalTextData& entry = out.emplace_back();
+        if (key != nullptr) entry.key = key;
+        if (text != nullptr) entry.text = text;
     }
     return true;
 }
