@@ -4,6 +4,25 @@
 #include "core/ads_interop.h"
 #include "scenes/scene_loader_base.h"
 
+namespace Brumo::ADS {
+
+namespace {
+
+// The end both offers share: an interstitial through `manager`, then the offer's OnShow.
+template <class Offer>
+SceneManagement::OfferReply ShowThrough(Offer& offer, sim::ads::Manager* manager,
+                                        const std::string& current_scene) {
+    if (!offer.CanBeShown(current_scene)) return SceneManagement::OfferReply::Skipped;
+    if (!AdsManager::ShowInternal(AdKind::Interstitial, manager))
+        return SceneManagement::OfferReply::Skipped;
+    offer.OnShow(current_scene);
+    return SceneManagement::OfferReply::ShowWithAds;
+}
+
+}  // namespace
+
+}  // namespace Brumo::ADS
+
 namespace Brumo::ADS::Core {
 
 bool InterstitialAdsBaseOffer::CanBeShown(const std::string& current_scene) {
@@ -16,11 +35,7 @@ bool InterstitialAdsBaseOffer::CanBeShown(const std::string& current_scene) {
 SceneManagement::OfferReply InterstitialAdsBaseOffer::TryShow(const std::string& current_scene,
                                                               const std::string& target_scene) {
     (void)target_scene;
-    if (!CanBeShown(current_scene)) return SceneManagement::OfferReply::Skipped;
-    if (!AdsManager::ShowInternal(AdKind::Interstitial, AdsManager::current().get()))
-        return SceneManagement::OfferReply::Skipped;
-    OnShow(current_scene);
-    return SceneManagement::OfferReply::ShowWithAds;
+    return ShowThrough(*this, AdsManager::current().get(), current_scene);
 }
 
 }  // namespace Brumo::ADS::Core
@@ -43,11 +58,7 @@ bool PremiumInterAdBaseOffer::CanBeShown(const std::string& current_scene) {
 SceneManagement::OfferReply PremiumInterAdBaseOffer::TryShow(const std::string& current_scene,
                                                              const std::string& target_scene) {
     (void)target_scene;
-    if (!CanBeShown(current_scene)) return SceneManagement::OfferReply::Skipped;
-    if (!AdsManager::ShowInternal(AdKind::Interstitial, AdsManager::promo().get()))
-        return SceneManagement::OfferReply::Skipped;
-    OnShow(current_scene);
-    return SceneManagement::OfferReply::ShowWithAds;
+    return ShowThrough(*this, AdsManager::promo().get(), current_scene);
 }
 
 }  // namespace Brumo::ADS

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ads_fixture.h"
 #include "core/ads_interop.h"
 #include "core/awake_static.h"
 #include "core/brumo_debug.h"
@@ -60,44 +61,22 @@ struct Handlers {
     }
 };
 
-// A clean world with the simulated SDK on its built-in defaults, quick delays, events delivered
-// on the main thread, and the ADS log category on, so its info lines can be checked.
-class AdsManagerTest : public testing_support::LogFixture {
+// The shared fixture, with a 30 s interstitial interval; CreateReady also checks that the
+// interstitial and a rewarded advert are ready.
+class AdsManagerTest : public ads_testing::AdsFixture {
 protected:
     void SetUp() override {
-        LogFixture::SetUp();
-        engine::Prefs::OpenInMemory();
-        engine::Resources::SetRoot(std::filesystem::temp_directory_path() / "brumo-ads-none");
-        Brumo::BrumoDebugExtensions::SetEnabled(Brumo::BrumoDebug::ADS, true);
-        sim::ads::Simulation& sim = Ads::simulation();
-        sim.init_delay = 0.5;
-        sim.load_delay = 1;
-        sim.fullscreen_seconds = 3;
+        AdsFixture::SetUp();
         Ads::settings().interstitial_interval = 30;
     }
 
-    static void Frame(double dt = 0.1) { engine::World::Get().Step(dt); }
-    static void RunFor(double seconds) {
-        const double end = engine::Time::unscaledTimeAsDouble() + seconds - 1e-9;
-        while (engine::Time::unscaledTimeAsDouble() < end) Frame();
-    }
-    // Creates the manager and lets every advert load and the interstitial interval pass.
     static void CreateReady() {
-        AdsManager::CreateManager();
-        ASSERT_TRUE(AdsManager::current());
-        Simulator::MakeReadyNow();
-        Frame();
-        Simulator::MakeReadyNow();
-        Frame();
-        RunFor(Ads::InterstitialIntervalLeft() + 0.1);
+        AdsFixture::CreateReady();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(AdsManager::IsInterstitialReady());
         ASSERT_TRUE(AdsManager::current()->IsReadyAd(sim::ads::AdType::Rewarded));
     }
     static void RemoveAdverts() { AdsInterop::set_enabledAds(AdTypeFlags::None); }
-
-    [[nodiscard]] bool Logged(LogType type, std::string_view text) const {
-        return log_->Contains(type, text);
-    }
 };
 
 // ---- Requests without a manager and without adverts -------------------------------------------

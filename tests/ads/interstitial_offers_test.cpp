@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/ads_manager.h"
+#include "ads_fixture.h"
 #include "core/ads_interop.h"
 #include "core/brumo_debug.h"
 #include "core/used_assemblies.h"
@@ -49,39 +50,11 @@ public:
     void OnShow(const std::string&) override { ++shown; }
 };
 
-class InterstitialOffersTest : public testing_support::LogFixture {
+class InterstitialOffersTest : public ads_testing::AdsFixture {
 protected:
-    void SetUp() override {
-        LogFixture::SetUp();
-        engine::Prefs::OpenInMemory();
-        engine::Resources::SetRoot(std::filesystem::temp_directory_path() / "brumo-ads-none");
-        Brumo::BrumoDebugExtensions::SetEnabled(Brumo::BrumoDebug::ADS, true);
-        Ads::simulation().init_delay = 0.5;
-        Ads::simulation().load_delay = 1;
-        Ads::simulation().fullscreen_seconds = 3;
-    }
-
-    static void Frame(double dt = 0.1) { engine::World::Get().Step(dt); }
-    static void RunFor(double seconds) {
-        const double end = engine::Time::unscaledTimeAsDouble() + seconds - 1e-9;
-        while (engine::Time::unscaledTimeAsDouble() < end) Frame();
-    }
-    // Creates the managers and lets every advert load and the interstitial interval pass.
-    static void CreateReady() {
-        AdsManager::CreateManager();
-        ASSERT_TRUE(AdsManager::current());
-        Simulator::MakeReadyNow();
-        Frame();
-        Simulator::MakeReadyNow();
-        Frame();
-        RunFor(Ads::InterstitialIntervalLeft() + 0.1);
-    }
     // A user who bought the removal of adverts, from the start.
     static void StartWithoutAdverts() {
         engine::Prefs::SetInt(AdsInterop::enabledAdTypesInPrefs, 0);
-    }
-    [[nodiscard]] bool Logged(LogType type, std::string_view text) const {
-        return log_->Contains(type, text);
     }
 };
 
