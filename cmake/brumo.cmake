@@ -1,12 +1,35 @@
 # One library target per module folder; tests are one executable per module.
+
+set(BRUMO_UNITY_BATCH 8 CACHE STRING "Test files compiled together (0: all files of an executable)")
+
+# Precompiled headers are built once per kind of target and reused by all of that kind: each
+# built alone took about as long as compiling several source files, once for every module and
+# test executable. A reusing target must compile with the same flags and definitions, so each
+# holder links what gives its kind those (the modules' JSON and format libraries, the tests'
+# fixture library).
+function(brumo_pch_holder name headers)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Only compiles the precompiled header that other targets reuse.\n")
+  endif()
+  add_library(${name} STATIC ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
 function(brumo_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   # The JSON library is reached by almost every file through the settings and records: parse it,
-  # and the standard headers everyone uses, once per module.
-  target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <functional> <memory> <string> <vector>)
+  # and the standard headers everyone uses, once for all modules.
+  brumo_pch_holder(brumo_pch_modules "<nlohmann/json.hpp>;<functional>;<memory>;<string>;<vector>"
+    nlohmann_json::nlohmann_json fmt::fmt Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM brumo_pch_modules)
 endfunction()
 
 add_custom_target(brumo_threaded_tests)
@@ -17,7 +40,14 @@ function(brumo_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} brumo_testing GTest::gtest GTest::gmock)
   # The test framework's headers are the heaviest part of every test file: parse them once.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <functional> <memory> <string> <vector>)
+  brumo_pch_holder(brumo_pch_tests
+    "<gtest/gtest.h>;<gmock/gmock.h>;<nlohmann/json.hpp>;<functional>;<memory>;<string>;<vector>"
+    brumo_testing GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
+  target_precompile_headers(${name} REUSE_FROM brumo_pch_tests)
+  # Test files are small next to the headers they share: compiling them in batches of a few
+  # files saves most of a cold build's time. Names in a test file's anonymous namespace must
+  # therefore differ from those of the other test files of its executable.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRUMO_UNITY_BATCH})
   add_test(NAME ${name} COMMAND ${name})
   set(labels unit ${T_LABELS})
   if(T_THREADED)

@@ -30,7 +30,7 @@ std::filesystem::path ContentRoot() {
     return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "content" / "Resources";
 }
 
-std::vector<std::string> Names(const std::vector<Levels>& levels) {
+std::vector<std::string> LevelNames(const std::vector<Levels>& levels) {
     std::vector<std::string> names;
     for (const Levels& level : levels) names.push_back(level.levelName);
     return names;
@@ -126,7 +126,7 @@ TEST_F(ShippedTablesTest, LevelTableHasFiftyCareerLevelsAndTheBonusAndRushRows) 
     }
     EXPECT_FALSE(levels.levelList[0].isLocked);
 
-    EXPECT_EQ(Names(levels.bonusLevels),
+    EXPECT_EQ(LevelNames(levels.bonusLevels),
               (std::vector<std::string>{"_levelBus", "_levelRomork", "_levelTruck", "_levelBus2",
                                         "_levelRomork2"}));
     const LevelCarType bonusTypes[] = {LevelCarType::Bus, LevelCarType::Trailer,
@@ -136,7 +136,7 @@ TEST_F(ShippedTablesTest, LevelTableHasFiftyCareerLevelsAndTheBonusAndRushRows) 
         EXPECT_EQ(levels.bonusLevels[i].levelCarType, bonusTypes[i])
             << levels.bonusLevels[i].levelName;
     }
-    EXPECT_EQ(Names(levels.rushLevels),
+    EXPECT_EQ(LevelNames(levels.rushLevels),
               (std::vector<std::string>{"infinite_BUS", "Infinite_Map_Truck",
                                         "Infinite_Map_Trailer", "Infinite_Map"}));
     for (const Levels& rush : levels.rushLevels) {

@@ -14,8 +14,8 @@ namespace {
 
 using Brumo::NextFrameCall;
 
-constexpr int kThreads = 8;
-constexpr int kPerThread = 5000;
+constexpr int kCallers = 8;
+constexpr int kCallsPerCaller = 5000;
 
 // Fails instead of hanging when callbacks never arrive.
 constexpr auto kDeadline = std::chrono::seconds(30);
@@ -33,7 +33,7 @@ void Record(int slot) {
 }
 
 TEST_F(NextFrameCallThreadsTest, AddFromEightThreadsLosesNothingAndRunsEachOnceOnTheMainThread) {
-    std::vector<int> hits(kThreads * kPerThread, 0);
+    std::vector<int> hits(kCallers * kCallsPerCaller, 0);
     g_hits = &hits;
     g_off_main = 0;
     g_main = std::this_thread::get_id();
@@ -43,12 +43,12 @@ TEST_F(NextFrameCallThreadsTest, AddFromEightThreadsLosesNothingAndRunsEachOnceO
     std::atomic<bool> go{false};
     std::atomic<int> finished{0};
     std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kCallers; ++t) {
         workers.emplace_back([t, &ready, &go, &finished] {
             ready.fetch_add(1);
             while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < kPerThread; ++i) {
-                const int slot = t * kPerThread + i;
+            for (int i = 0; i < kCallsPerCaller; ++i) {
+                const int slot = t * kCallsPerCaller + i;
                 if (i % 2 == 0) {
                     NextFrameCall::Add([slot] { Record(slot); });
                 } else {
@@ -58,7 +58,7 @@ TEST_F(NextFrameCallThreadsTest, AddFromEightThreadsLosesNothingAndRunsEachOnceO
             finished.fetch_add(1);
         });
     }
-    while (ready.load() < kThreads) std::this_thread::yield();
+    while (ready.load() < kCallers) std::this_thread::yield();
     go.store(true);
 
     // The main thread keeps stepping frames while the workers add, as a running game does.
@@ -68,12 +68,13 @@ TEST_F(NextFrameCallThreadsTest, AddFromEightThreadsLosesNothingAndRunsEachOnceO
         for (int h : hits) sum += h;
         return sum;
     };
-    while (finished.load() < kThreads || total() < kThreads * kPerThread) {
+    while (finished.load() < kCallers || total() < kCallers * kCallsPerCaller) {
         engine::World::Get().Step(1.0 / 60);
         if (std::chrono::steady_clock::now() > deadline) {
             go.store(true);
             for (auto& w : workers) w.join();
-            FAIL() << "only " << total() << " of " << kThreads * kPerThread << " callbacks ran";
+            FAIL() << "only " << total() << " of " << kCallers * kCallsPerCaller
+                   << " callbacks ran";
         }
     }
     for (auto& w : workers) w.join();
@@ -96,7 +97,7 @@ TEST_F(NextFrameCallThreadsTest, OneTimeCallFromManyThreadsIsQueuedOnce) {
     NextFrameCall::CheckAgent();
     std::atomic<int> seen{0};
     std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kCallers; ++t) {
         workers.emplace_back([&seen] {
             for (int i = 0; i < 200; ++i) {
                 NextFrameCall::AddOneTimeCall(&OneTime);
@@ -105,7 +106,7 @@ TEST_F(NextFrameCallThreadsTest, OneTimeCallFromManyThreadsIsQueuedOnce) {
         });
     }
     for (auto& w : workers) w.join();
-    EXPECT_EQ(seen.load(), kThreads * 200);
+    EXPECT_EQ(seen.load(), kCallers * 200);
     engine::World::Get().Step(1.0 / 60);
     engine::World::Get().Step(1.0 / 60);
     EXPECT_EQ(g_one_time_runs, 1);

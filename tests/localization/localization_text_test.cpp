@@ -15,7 +15,7 @@ using Brumo::Localization::LocalizationText;
 using Brumo::Localization::LocalTextData;
 using Entries = std::vector<LocalTextData>;
 
-const std::string kTag = "Brumo Localization \u25BA ";
+const std::string kLogTag = "Brumo Localization \u25BA ";
 
 class LocalizationTextTest : public testing_support::LogFixture {
 protected:
@@ -42,7 +42,7 @@ TEST_F(LocalizationTextTest, LookupTakesTheFirstEntryAndFallsBackToTheDefault) {
     EXPECT_EQ(table.Lookup("Missing", ""), "####");
     ASSERT_EQ(log_->Entries().size(), 1u);
     EXPECT_EQ(log_->Entries()[0].type, engine::LogType::Error);
-    EXPECT_EQ(log_->Entries()[0].message, kTag + "Text with key 'Missing'  does not exist .");
+    EXPECT_EQ(log_->Entries()[0].message, kLogTag + "Text with key 'Missing'  does not exist .");
 
     ASSERT_NE(table.Find("Hello"), nullptr);
     EXPECT_EQ(table.Find("Hello")->text, "Hi");
@@ -251,7 +251,7 @@ TEST_F(LocalizationTextTest, ATableThatDoesNotParseFailsAndKeepsTheResult) {
         const auto errors = Errors();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_THAT(errors[0].message,
-                    testing::StartsWith(kTag + "Text table for English does not parse as "));
+                    testing::StartsWith(kLogTag + "Text table for English does not parse as "));
         EXPECT_THAT(errors[0].message, testing::HasSubstr(fc.c.reason));
     }
 }
@@ -261,7 +261,7 @@ TEST_F(LocalizationTextTest, FailureNamesTheLanguageAndForm) {
     EXPECT_FALSE(LocalizationText::TryParse("{}", TextFormat::JsonSingleRoot, result, "Russian"));
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0].message,
-              kTag + "Text table for Russian does not parse as JSON: no \"data\" array");
+              kLogTag + "Text table for Russian does not parse as JSON: no \"data\" array");
 }
 
 TEST_F(LocalizationTextTest, OversizedTextIsRefusedBeforeParsing) {

@@ -27,6 +27,7 @@
 #include "scenes/game_scene_components.h"
 #include "scenes/game_scene_offers.h"
 #include "scenes/scene_offers.h"
+#include "testing/frames.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -39,11 +40,8 @@ using engine::LogType;
 using engine::SceneManager;
 using engine::World;
 
-constexpr double kFrame = 1.0 / 60;
-
-void Frames(int n) {
-    for (int i = 0; i < n; ++i) World::Get().Step(kFrame);
-}
+using testing_support::Frames;
+using testing_support::kFrame;
 
 std::string ActiveName() {
     const engine::Scene* active = SceneManager::GetActiveScene();

@@ -13,6 +13,7 @@
 #include "engine/world.h"
 #include "scenes/splash_movie.h"
 #include "sim/movie.h"
+#include "testing/frames.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -22,11 +23,8 @@ using engine::LogType;
 using sim::Movie;
 using sim::MovieResult;
 
-constexpr double kFrame = 1.0 / 60;
-
-void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::World::Get().Step(kFrame);
-}
+using testing_support::Frames;
+using testing_support::kFrame;
 
 // A streaming-assets folder of its own per test, removed afterwards.
 class MovieTest : public testing_support::LogFixture {

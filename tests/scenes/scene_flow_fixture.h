@@ -19,11 +19,12 @@
 #include "scenes/scene_loader_base.h"
 #include "scenes/scene_offer.h"
 #include "scenes/service_fade.h"
+#include "testing/frames.h"
 #include "testing/world_fixture.h"
 
 namespace scene_test {
 
-constexpr double kFrame = 1.0 / 60;
+using testing_support::kFrame;
 
 // A world with a small build list ("InitScene" active), a "FadeScreen" template with a loading
 // child, and the SceneLoader log category on, so tests can read the flow's log lines.

@@ -14,6 +14,7 @@
 #include "engine/ui_controls.h"
 #include "engine/ui_layout.h"
 #include "engine/world.h"
+#include "testing/frames.h"
 #include "testing/world_fixture.h"
 #include "ui/canvas_blocker.h"
 
@@ -26,18 +27,12 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
 
-void Frame() { engine::World::Get().Step(1.0 / 60); }
+using testing_support::ExpectRect;
+using testing_support::Frame;
 
 void ExpectVec(Vector2 actual, Vector2 expected, const char* what) {
     EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
     EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-}
-
-void ExpectRect(const engine::Rect& actual, const engine::Rect& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3);
-    EXPECT_NEAR(actual.width, expected.width, 1e-3);
-    EXPECT_NEAR(actual.height, expected.height, 1e-3);
 }
 
 struct Placement {

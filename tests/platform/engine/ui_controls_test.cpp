@@ -14,6 +14,7 @@
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
 #include "engine/world.h"
+#include "testing/frames.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -40,7 +41,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
-void Frame() { World::Get().Step(1.0 / 60); }
+using testing_support::Frame;
 
 // A rectangle under `parent` placed by its bottom-left corner in the parent's units.
 GameObject& AddRect(Transform& parent, const std::string& name, Rect r) {

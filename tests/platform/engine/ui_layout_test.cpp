@@ -9,6 +9,7 @@
 #include "engine/device.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+#include "testing/frames.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -30,13 +31,11 @@ using engine::World;
 
 namespace LayoutRebuilder = engine::LayoutRebuilder;
 
-void Frame() { World::Get().Step(1.0 / 60); }
+using testing_support::Frame;
 
-void ExpectRect(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-2);
-    EXPECT_NEAR(actual.y, expected.y, 1e-2);
-    EXPECT_NEAR(actual.width, expected.width, 1e-2);
-    EXPECT_NEAR(actual.height, expected.height, 1e-2);
+// Layouts divide space in floats over several passes: a hundredth is close enough.
+void ExpectLayoutRect(const Rect& actual, const Rect& expected) {
+    testing_support::ExpectRect(actual, expected, 1e-2);
 }
 
 class UiLayoutTest : public testing_support::LogFixture {
@@ -124,9 +123,9 @@ TEST_F(UiLayoutTest, VerticalGroupPlacesChildrenWithPaddingSpacingAndAlignment) 
         children.insert(children.begin() + 1, &ignored);
 
         LayoutRebuilder::ForceRebuildLayoutImmediate(*go.rectTransform());
-        ExpectRect(children[0]->rectTransform()->GetScreenRect(), c.rects[0]);
-        ExpectRect(children[2]->rectTransform()->GetScreenRect(), c.rects[1]);
-        ExpectRect(children[3]->rectTransform()->GetScreenRect(), c.rects[2]);
+        ExpectLayoutRect(children[0]->rectTransform()->GetScreenRect(), c.rects[0]);
+        ExpectLayoutRect(children[2]->rectTransform()->GetScreenRect(), c.rects[1]);
+        ExpectLayoutRect(children[3]->rectTransform()->GetScreenRect(), c.rects[2]);
         EXPECT_EQ(ignored.rectTransform()->sizeDelta, (engine::Vector2{80, 40}));
         engine::DestroyImmediate(&go);
     }
@@ -184,8 +183,9 @@ TEST_F(UiLayoutTest, HorizontalGroupShrinksBetweenMinAndPreferredAndSharesRoom) 
         Frame();  // layout runs every frame without being asked
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
-            ExpectRect(children[static_cast<std::size_t>(i)]->rectTransform()->GetScreenRect(),
-                       {c.x[i], c.y, c.w[i], 30});
+            ExpectLayoutRect(
+                children[static_cast<std::size_t>(i)]->rectTransform()->GetScreenRect(),
+                {c.x[i], c.y, c.w[i], 30});
         }
         engine::DestroyImmediate(&go);
     }
@@ -214,8 +214,8 @@ TEST_F(UiLayoutTest, FitterSizesNestedGroupsToTheirContent) {
     Frame();
     // Rows: 60 + 5 + 90 = 155 wide, 20 high; column: 155 + 3 wide, 20 + 10 + 20 + 7 high.
     EXPECT_EQ(column.rectTransform()->sizeDelta, (engine::Vector2{158, 57}));
-    ExpectRect(column.transform().GetChild(1)->gameObject().rectTransform()->GetScreenRect(),
-               {1, 600 - 3 - 20 - 10 - 20, 155, 20});
+    ExpectLayoutRect(column.transform().GetChild(1)->gameObject().rectTransform()->GetScreenRect(),
+                     {1, 600 - 3 - 20 - 10 - 20, 155, 20});
 }
 
 // ---- text measurement --------------------------------------------------------------------------

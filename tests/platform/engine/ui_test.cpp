@@ -15,6 +15,7 @@
 #include "engine/input.h"
 #include "engine/static_reset.h"
 #include "engine/world.h"
+#include "testing/frames.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -35,14 +36,8 @@ using engine::World;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-void Frame() { World::Get().Step(1.0 / 60); }
-
-void ExpectRect(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3);
-    EXPECT_NEAR(actual.width, expected.width, 1e-3);
-    EXPECT_NEAR(actual.height, expected.height, 1e-3);
-}
+using testing_support::ExpectRect;
+using testing_support::Frame;
 
 // Builds small UI trees. Rectangles are given in the parent's units by their bottom-left corner
 // and size; buttons write their name to `clicks` when clicked.
@@ -439,7 +434,7 @@ TEST_F(UiTest, RaycastUsesTheCurrentScreenSize) {
 
 // ---- handlers ----------------------------------------------------------------------------------
 
-std::vector<std::string>* g_journal = nullptr;
+std::vector<std::string>* g_ui_journal = nullptr;
 
 class Probe : public Component,
               public engine::IPointerDownHandler,
@@ -456,7 +451,7 @@ public:
 private:
     void Note(const std::string& what, const PointerEventData& data) {
         last = data;
-        if (g_journal != nullptr) g_journal->push_back(gameObject().name() + ":" + what);
+        if (g_ui_journal != nullptr) g_ui_journal->push_back(gameObject().name() + ":" + what);
         if (on_event) on_event(what);
     }
 };
@@ -464,7 +459,7 @@ private:
 class ClickProbe : public Component, public engine::IPointerClickHandler {
 public:
     void OnPointerClick(const PointerEventData& /*data*/) override {
-        if (g_journal != nullptr) g_journal->push_back(gameObject().name() + ":click");
+        if (g_ui_journal != nullptr) g_ui_journal->push_back(gameObject().name() + ":click");
     }
 };
 
@@ -472,10 +467,10 @@ class HandlerTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        g_journal = &journal_;
+        g_ui_journal = &journal_;
     }
     void TearDown() override {
-        g_journal = nullptr;
+        g_ui_journal = nullptr;
         UiTest::TearDown();
     }
     std::vector<std::string> journal_;
