@@ -48,6 +48,12 @@ std::shared_ptr<T> As(const std::shared_ptr<TransitionHandler>& handler) {
     return std::static_pointer_cast<T>(handler);
 }
 
+// The loading UI (when it shows) and the first sliver of progress, once the screen is dark.
+void ShowLoadStart(TransitionHandler& handler) {
+    if (handler.visible_loading_ui) ServiceFade::ShowLoadingUI();
+    SceneLoaderBase::ChangeLoadProgress(0.01f);
+}
+
 }  // namespace
 
 // ---- [SECTION] Shared steps and options ------------------------------------------------------
@@ -253,6 +259,59 @@ void TransitionHandler::EnsureEventSystem() {
     engine::GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();
 }
 
+void TransitionHandler::DarkenScreenThen(std::function<void()> next) {
+    std::shared_ptr<TransitionHandler> me = self();
+    ServiceFade::FadeScreen(
+        1, fade_in_duration,
+        [me, next = std::move(next)] {
+            if (!me->isStopped()) next();
+        },
+        fade_color);
+}
+
+engine::Routine TransitionHandler::LoadTargetScene(std::shared_ptr<TransitionHandler> me,
+                                                   engine::SceneLoadPtr& operation,
+                                                   SceneLoadSteps steps) {
+    steps.begin(*me);
+    const float start = engine::Time::unscaledTime();
+    if (me->handle_loadables) {
+        if (engine::RoutinePtr loadables = SceneLoaderBase::LoadResourcesAction()) {
+            co_yield loadables;
+        } else {
+            co_yield nullptr;
+        }
+    }
+    operation = me->StartSceneLoad();
+    if (!operation) co_return;
+    if (me->animation_duration > 0) co_yield WaitAnimation(start, me->animation_duration);
+    const engine::SceneLoadPtr load = operation;
+    while (!load->isDone()) {
+        SceneLoaderBase::ChangeLoadProgress(steps.progress(load->progress()));
+        co_yield nullptr;
+    }
+    SceneLoaderBase::ChangeLoadProgress(1);
+    while (!me->allow_done_transition || !steps.arrived(me->target_scene)) co_yield nullptr;
+    me->Complete();
+}
+
+engine::Routine TransitionHandler::FinishSimulation(std::shared_ptr<TransitionHandler> me,
+                                                    float start,
+                                                    const std::function<void()>& screen_changed,
+                                                    std::function<void()> before_complete) {
+    if (me->handle_loadables && SceneLoaderBase::IsResourcesAreWaiting()) {
+        if (me->visible_loading_ui) ServiceFade::ShowLoadingUI();
+        if (engine::RoutinePtr loadables = SceneLoaderBase::LoadResourcesAction()) {
+            co_yield loadables;
+        }
+    }
+    if (me->animation_duration > 0) co_yield WaitAnimation(start, me->animation_duration);
+    while (!me->allow_done_transition) co_yield nullptr;
+    if (before_complete) before_complete();
+    me->Complete();
+    detail::Log("Simulation call Screen Changed event");
+    if (screen_changed) detail::Guard("On Screen Changed", screen_changed);
+}
+
 // ---- [SECTION] TransitionHandlerMain ---------------------------------------------------------
 
 TransitionHandlerMain::TransitionHandlerMain(std::string scene, float duration)
@@ -266,13 +325,7 @@ TransitionHandler& TransitionHandlerMain::AllowSceneActivation(bool allow) {
 
 void TransitionHandlerMain::PrepareTransition() {
     detail::Log("Prepare default transition");
-    auto me = As<TransitionHandlerMain>(self());
-    ServiceFade::FadeScreen(
-        1, fade_in_duration,
-        [me] {
-            if (!me->isStopped()) me->ChangeScene();
-        },
-        fade_color);
+    DarkenScreenThen([this] { ChangeScene(); });
 }
 
 void TransitionHandlerMain::ChangeScene() {
@@ -281,34 +334,15 @@ void TransitionHandlerMain::ChangeScene() {
 }
 
 engine::Routine TransitionHandlerMain::LoadAction() {
-    return LoadStep(As<TransitionHandlerMain>(self()));
-}
-
-engine::Routine TransitionHandlerMain::LoadStep(std::shared_ptr<TransitionHandlerMain> me) {
-    if (me->visible_loading_ui) ServiceFade::ShowLoadingUI();
-    SceneLoaderBase::ChangeLoadProgress(0.01f);
-    const float start = engine::Time::unscaledTime();
-    if (me->handle_loadables) {
-        if (engine::RoutinePtr loadables = SceneLoaderBase::LoadResourcesAction()) {
-            co_yield loadables;
-        } else {
-            co_yield nullptr;
-        }
-    }
-    me->operation = me->StartSceneLoad();
-    if (!me->operation) co_return;
-    if (me->animation_duration > 0) co_yield WaitAnimation(start, me->animation_duration);
-    const engine::SceneLoadPtr load = me->operation;
-    while (!load->isDone()) {
-        SceneLoaderBase::ChangeLoadProgress(std::min(load->progress() + 0.05f, 1.0f));
-        co_yield nullptr;
-    }
-    SceneLoaderBase::ChangeLoadProgress(1);
-    while (!me->allow_done_transition ||
-           !EqualsIgnoreCase(SceneLoaderBase::GetCurrentSceneName(), me->target_scene)) {
-        co_yield nullptr;
-    }
-    me->Complete();
+    auto me = As<TransitionHandlerMain>(self());
+    return LoadTargetScene(
+        me, me->operation,
+        {.begin = ShowLoadStart,
+         .progress = [](float progress) { return std::min(progress + 0.05f, 1.0f); },
+         .arrived =
+             [](std::string_view target) {
+                 return EqualsIgnoreCase(SceneLoaderBase::GetCurrentSceneName(), target);
+             }});
 }
 
 // ---- [SECTION] TransitionViaEmpty ------------------------------------------------------------
@@ -324,19 +358,12 @@ TransitionHandler& TransitionViaEmpty::AllowSceneActivation(bool allow) {
 
 void TransitionViaEmpty::PrepareTransition() {
     detail::Log("Prepare transition via empty");
-    auto me = As<TransitionViaEmpty>(self());
-    ServiceFade::FadeScreen(
-        1, fade_in_duration,
-        [me] {
-            if (!me->isStopped()) me->SceneFaded();
-        },
-        fade_color);
+    DarkenScreenThen([this] { SceneFaded(); });
 }
 
 void TransitionViaEmpty::SceneFaded() {
     ScreenObscured();
-    if (visible_loading_ui) ServiceFade::ShowLoadingUI();
-    SceneLoaderBase::ChangeLoadProgress(0.01f);
+    ShowLoadStart(*this);
     current_scene = SceneLoaderBase::GetCurrentSceneName();
     KeepStep(CoroutineHandler::Start(EmptySceneStep(As<TransitionViaEmpty>(self()))));
 }
@@ -358,32 +385,13 @@ engine::Routine TransitionViaEmpty::EmptySceneStep(std::shared_ptr<TransitionVia
 }
 
 engine::Routine TransitionViaEmpty::LoadAction() {
-    return LoadStep(As<TransitionViaEmpty>(self()));
-}
-
-engine::Routine TransitionViaEmpty::LoadStep(std::shared_ptr<TransitionViaEmpty> me) {
-    ServiceFade::SetAlpha(1);
-    const float start = engine::Time::unscaledTime();
-    if (me->handle_loadables) {
-        if (engine::RoutinePtr loadables = SceneLoaderBase::LoadResourcesAction()) {
-            co_yield loadables;
-        } else {
-            co_yield nullptr;
-        }
-    }
-    me->operation = me->StartSceneLoad();
-    if (!me->operation) co_return;
-    if (me->animation_duration > 0) co_yield WaitAnimation(start, me->animation_duration);
-    const engine::SceneLoadPtr load = me->operation;
-    while (!load->isDone()) {
-        SceneLoaderBase::ChangeLoadProgress(std::min(load->progress() * 0.5f + 0.6f, 1.0f));
-        co_yield nullptr;
-    }
-    SceneLoaderBase::ChangeLoadProgress(1);
-    while (!me->allow_done_transition || !SceneLoaderBase::IsSceneActive(me->target_scene)) {
-        co_yield nullptr;
-    }
-    me->Complete();
+    auto me = As<TransitionViaEmpty>(self());
+    // `begin` darkens the screen again: it may have cleared for an advert over the empty scene.
+    return LoadTargetScene(
+        me, me->operation,
+        {.begin = [](TransitionHandler&) { ServiceFade::SetAlpha(1); },
+         .progress = [](float progress) { return std::min(progress * 0.5f + 0.6f, 1.0f); },
+         .arrived = SceneLoaderBase::IsSceneActive});
 }
 
 // ---- [SECTION] SimulationTransitionHandler ---------------------------------------------------
@@ -401,13 +409,7 @@ SimulationTransitionHandler::SimulationTransitionHandler(std::function<void()> o
 
 void SimulationTransitionHandler::PrepareTransition() {
     detail::Log("Prepare simulation transition without change scene");
-    auto me = As<SimulationTransitionHandler>(self());
-    ServiceFade::FadeScreen(
-        1, fade_in_duration,
-        [me] {
-            if (!me->isStopped()) me->ScreenGotObscured();
-        },
-        fade_color);
+    DarkenScreenThen([this] { ScreenGotObscured(); });
 }
 
 void SimulationTransitionHandler::ScreenGotObscured() {
@@ -427,18 +429,7 @@ engine::Routine SimulationTransitionHandler::LoadAction() {
 
 engine::Routine SimulationTransitionHandler::LoadStep(
     std::shared_ptr<SimulationTransitionHandler> me) {
-    const float start = engine::Time::unscaledTime();
-    if (me->handle_loadables && SceneLoaderBase::IsResourcesAreWaiting()) {
-        if (me->visible_loading_ui) ServiceFade::ShowLoadingUI();
-        if (engine::RoutinePtr loadables = SceneLoaderBase::LoadResourcesAction()) {
-            co_yield loadables;
-        }
-    }
-    if (me->animation_duration > 0) co_yield WaitAnimation(start, me->animation_duration);
-    while (!me->allow_done_transition) co_yield nullptr;
-    me->Complete();
-    detail::Log("Simulation call Screen Changed event");
-    if (me->screen_changed) detail::Guard("On Screen Changed", me->screen_changed);
+    co_yield FinishSimulation(me, engine::Time::unscaledTime(), me->screen_changed);
 }
 
 // ---- [SECTION] SimulationTransitionOffersHandler ---------------------------------------------
@@ -455,13 +446,7 @@ SimulationTransitionOffersHandler::SimulationTransitionOffersHandler(
 
 void SimulationTransitionOffersHandler::PrepareTransition() {
     detail::Log("Prepare simulation transition without change scene");
-    auto me = As<SimulationTransitionOffersHandler>(self());
-    ServiceFade::FadeScreen(
-        1, fade_in_duration,
-        [me] {
-            if (!me->isStopped()) me->ScreenGotObscured();
-        },
-        fade_color);
+    DarkenScreenThen([this] { ScreenGotObscured(); });
 }
 
 void SimulationTransitionOffersHandler::ScreenGotObscured() {
@@ -523,13 +508,7 @@ engine::Routine SimulationTransitionOffersHandler::OfferSceneStep(
 
 void SimulationTransitionOffersHandler::CompleteOffer(ISceneOffer&) {
     detail::Log("Complete offer");
-    auto me = As<SimulationTransitionOffersHandler>(self());
-    ServiceFade::FadeScreen(
-        1, fade_in_duration,
-        [me] {
-            if (!me->isStopped()) me->ContinueLoad();
-        },
-        fade_color);
+    DarkenScreenThen([this] { ContinueLoad(); });
 }
 
 engine::Routine SimulationTransitionOffersHandler::LoadAction() {
@@ -547,19 +526,11 @@ engine::Routine SimulationTransitionOffersHandler::LoadStep(
         }
         me->target_scene = me->transition_name;
     }
-    if (me->handle_loadables && SceneLoaderBase::IsResourcesAreWaiting()) {
-        if (me->visible_loading_ui) ServiceFade::ShowLoadingUI();
-        if (engine::RoutinePtr loadables = SceneLoaderBase::LoadResourcesAction()) {
-            co_yield loadables;
-        }
-    }
-    if (me->animation_duration > 0) co_yield WaitAnimation(start, me->animation_duration);
-    while (!me->allow_done_transition) co_yield nullptr;
-    detail::Guard("LogScreen",
-                  [&] { AnalyticsManager::Log(AnalyticsEvents::LogScreen, me->transition_name); });
-    me->Complete();
-    detail::Log("Simulation call Screen Changed event");
-    if (me->screen_changed) detail::Guard("On Screen Changed", me->screen_changed);
+    co_yield FinishSimulation(me, start, me->screen_changed, [me] {
+        detail::Guard("LogScreen", [&] {
+            AnalyticsManager::Log(AnalyticsEvents::LogScreen, me->transition_name);
+        });
+    });
 }
 
 }  // namespace Brumo::SceneManagement

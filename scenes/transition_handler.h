@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/brumo_settings.h"
 #include "engine/delegate.h"
@@ -16,9 +17,9 @@ namespace Brumo::SceneManagement {
 
 // One scene change (or one simulated change), from the moment the scene loader registers it to
 // the moment it completes. The base holds the options every transition has and the shared steps:
-// deferred preparation, the screen-obscured event, the offers check with the wait for a closing
-// advert, the start of the load step and the completion. Subclasses differ in what they do while
-// the screen is dark.
+// deferred preparation, the darkening fade, the screen-obscured event, the offers check with the
+// wait for a closing advert, the start of the load step, the load steps' common parts and the
+// completion. Subclasses differ in what they do while the screen is dark.
 //
 // Options return the handler so calls chain; set them right after the switching call, before
 // the next frame. All waiting runs in routines on the persistent host, so a transition survives
@@ -111,6 +112,31 @@ protected:
     // Creates an input event system when there is none.
     static void EnsureEventSystem();
 
+    // Darkens the screen over fade_in_duration in fade_color, then calls `next` unless the
+    // handler was stopped meanwhile (Stop() ends the fade, whose callback still runs). The
+    // handler stays alive until then.
+    void DarkenScreenThen(std::function<void()> next);
+
+    // What sets the load steps of the scene-changing handlers apart.
+    struct SceneLoadSteps {
+        void (*begin)(TransitionHandler& handler);  // first, before the animation time starts
+        float (*progress)(float load_progress);     // the loader's progress while the scene loads
+        bool (*arrived)(std::string_view target);   // the target is the scene in place
+    };
+    // The load step of a handler that changes the scene: `begin`, the loadables (or one frame),
+    // the target's load kept in `operation` (a member of `me`'s, for AllowSceneActivation), the
+    // animation time, the progress, and Complete once the activation is allowed and the target
+    // arrived. Ends there when the target does not load.
+    static engine::Routine LoadTargetScene(std::shared_ptr<TransitionHandler> me,
+                                           engine::SceneLoadPtr& operation, SceneLoadSteps steps);
+    // The end of a simulated transition's load step, its animation time counted from `start`:
+    // the waiting loadables (with the loading UI when it shows), the animation time, the wait
+    // for the activation, `before_complete` when given, Complete, then `screen_changed` (a
+    // member of `me`'s) when set.
+    static engine::Routine FinishSimulation(std::shared_ptr<TransitionHandler> me, float start,
+                                            const std::function<void()>& screen_changed,
+                                            std::function<void()> before_complete = {});
+
     std::shared_ptr<TransitionHandler> self() { return shared_from_this(); }
 
 private:
@@ -136,9 +162,6 @@ public:
     void ChangeScene();
 
     engine::SceneLoadPtr operation;
-
-private:
-    static engine::Routine LoadStep(std::shared_ptr<TransitionHandlerMain> self);
 };
 
 // First replaces the current scene by an empty scene "None", then loads the target.
@@ -158,7 +181,6 @@ public:
 
 private:
     static engine::Routine EmptySceneStep(std::shared_ptr<TransitionViaEmpty> self);
-    static engine::Routine LoadStep(std::shared_ptr<TransitionViaEmpty> self);
 };
 
 // Changes no scene: darkens the screen, may show an advert, then calls back.
