@@ -1,6 +1,6 @@
 # One library target per module folder; tests are one executable per module.
 
-set(BRUMO_UNITY_BATCH 8 CACHE STRING "Test files compiled together (0: all files of an executable)")
+set(BRUMO_UNITY_BATCH 8 CACHE STRING "Source files compiled together (0: all files of a target)")
 
 # Precompiled headers are built once per kind of target and reused by all of that kind: each
 # built alone took about as long as compiling several source files, once for every module and
@@ -30,6 +30,9 @@ function(brumo_module name)
   brumo_pch_holder(brumo_pch_modules "<nlohmann/json.hpp>;<functional>;<memory>;<string>;<vector>"
     nlohmann_json::nlohmann_json fmt::fmt Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM brumo_pch_modules)
+  # Compiled in batches, as the tests are: names in a source file's anonymous namespace must
+  # differ from those of the other files of its module.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRUMO_UNITY_BATCH})
 endfunction()
 
 add_custom_target(brumo_threaded_tests)

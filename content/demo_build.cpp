@@ -52,12 +52,10 @@ void BuildInitScene(engine::Scene&) {
     boot.AddComponent<DemoBoot>();
 }
 
-GameObject& MakeCanvas() { return MakePlaceholderCanvas(); }
-
-void BuildMainMenu(engine::Scene&) {
+void BuildDemoMainMenu(engine::Scene&) {
     GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();
     GameObject::Create("Heartbeat").AddComponent<DemoHeartbeat>();
-    GameObject& canvas = MakeCanvas();
+    GameObject& canvas = MakePlaceholderCanvas();
 
     GameObject& title = GameObject::Create("Title", canvas.transform(), TransformKind::Rect);
     auto* title_rect = title.rectTransform();
@@ -86,7 +84,7 @@ void SetupDemoBuild() {
     Brumo::RegisterCoreInitialisers();
     engine::SceneManager::SetBuildList({
         {"InitScene", BuildInitScene, 0},
-        {"MainMenu", BuildMainMenu, 3},
+        {"MainMenu", BuildDemoMainMenu, 3},
     });
 }
 

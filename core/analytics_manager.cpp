@@ -15,7 +15,7 @@ namespace Brumo {
 
 namespace {
 
-struct State {
+struct AnalyticsManagerState {
     AtomicHandlerList<AnalyticsManager::LogEventSignature> log_event;
     AtomicHandlerList<AnalyticsManager::ScreenViewSignature> screen_view;
     std::atomic<bool> subscribed{false};
@@ -24,10 +24,10 @@ struct State {
 
 void OnActiveSceneChanged(engine::Scene* previous, engine::Scene* next);
 
-State& TheState() {
-    static State state;
+AnalyticsManagerState& TheAnalyticsManagerState() {
+    static AnalyticsManagerState state;
     static const bool reset = engine::StaticReset::Register([] {
-        State& s = TheState();
+        AnalyticsManagerState& s = TheAnalyticsManagerState();
         s.log_event.Clear();
         s.screen_view.Clear();
         if (s.subscribed.exchange(false)) {
@@ -110,7 +110,7 @@ void DispatchScreen(engine::Scene& scene) {
     if (AnalyticsManager::game_mode > 0)
         message += "_" + std::to_string(AnalyticsManager::game_mode);
     const AtomicHandlerList<AnalyticsManager::ScreenViewSignature>::Reader reader(
-        TheState().screen_view);
+        TheAnalyticsManagerState().screen_view);
     if (const auto* handlers = reader.list()) {
         for (const auto& handler : *handlers) {
             try {
@@ -172,21 +172,21 @@ std::string ToString(const AnalyticsValue& value) {
 
 void AnalyticsManager::AddLogEvent(engine::Delegate<LogEventSignature> handler) {
     EnsureInitialised();
-    TheState().log_event.Add(std::move(handler));
+    TheAnalyticsManagerState().log_event.Add(std::move(handler));
 }
 void AnalyticsManager::RemoveLogEvent(const engine::Delegate<LogEventSignature>& handler) {
-    TheState().log_event.Remove(handler);
+    TheAnalyticsManagerState().log_event.Remove(handler);
 }
 void AnalyticsManager::AddScreenViewLog(engine::Delegate<ScreenViewSignature> handler) {
     EnsureInitialised();
-    TheState().screen_view.Add(std::move(handler));
+    TheAnalyticsManagerState().screen_view.Add(std::move(handler));
 }
 void AnalyticsManager::RemoveScreenViewLog(const engine::Delegate<ScreenViewSignature>& handler) {
-    TheState().screen_view.Remove(handler);
+    TheAnalyticsManagerState().screen_view.Remove(handler);
 }
 
 void AnalyticsManager::EnsureInitialised() {
-    State& s = TheState();
+    AnalyticsManagerState& s = TheAnalyticsManagerState();
     if (s.subscribed.load(std::memory_order_acquire)) return;
     // The engine's scene events belong to the main thread; a subscription from another thread
     // hands the hook-up over to it.
@@ -218,7 +218,7 @@ void AnalyticsManager::Log(std::string_view event_name, const AnalyticsFields& f
         }
     }
     if (!engine::Application::isMobilePlatform()) return;
-    const AtomicHandlerList<LogEventSignature>::Reader reader(TheState().log_event);
+    const AtomicHandlerList<LogEventSignature>::Reader reader(TheAnalyticsManagerState().log_event);
     const auto* handlers = reader.list();
     if (handlers == nullptr) return;
     const std::string name(event_name);

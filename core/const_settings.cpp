@@ -13,18 +13,18 @@ namespace Brumo {
 
 namespace {
 
-struct State {
+struct ConstSettingsState {
     StoreLinkSettings links;
     std::function<std::optional<StoreTrackInfo>()> store_info;
 };
 
-State& TheState() {
-    static State state;
+ConstSettingsState& TheConstSettingsState() {
+    static ConstSettingsState state;
     return state;
 }
 
-const bool kReset = engine::StaticReset::Register([] {
-    TheState() = State{};
+const bool kConstSettingsReset = engine::StaticReset::Register([] {
+    TheConstSettingsState() = ConstSettingsState{};
     CheckVersionModule::OnVersionChecked.Clear();
 });
 
@@ -48,12 +48,12 @@ std::string Encode(std::string_view value) {
 }  // namespace
 
 StoreLinkSettings& ConstSettings::links() {
-    (void)kReset;
-    return TheState().links;
+    (void)kConstSettingsReset;
+    return TheConstSettingsState().links;
 }
 
 void ConstSettings::SetStoreInfoSource(std::function<std::optional<StoreTrackInfo>()> source) {
-    TheState().store_info = std::move(source);
+    TheConstSettingsState().store_info = std::move(source);
 }
 
 std::uint32_t ConstSettings::GetVersionNumber(const std::string& version_str) {
@@ -73,7 +73,7 @@ std::uint32_t ConstSettings::GetVersionNumber() {
 
 std::string ConstSettings::GetApplicationAlias(engine::RuntimePlatform platform) {
     if (platform != engine::RuntimePlatform::IPhonePlayer) return engine::Application::identifier();
-    const auto& source = TheState().store_info;
+    const auto& source = TheConstSettingsState().store_info;
     if (!source) return "";
     const std::optional<StoreTrackInfo> info = source();
     if (!info || info->bundleId != engine::Application::identifier() || info->trackId.empty())

@@ -16,24 +16,23 @@ namespace Brumo {
 
 namespace {
 
-struct State {
+struct CoroutineHandlerState {
     engine::Ref<CoroutineHandler::ForThisScene> on_scene;
     // Routines started here, so Stop(routine) can find the handle that runs them.
     std::vector<std::pair<std::weak_ptr<engine::IRoutine>, std::weak_ptr<engine::RoutineState>>>
         started;
 };
 
-State& TheState() {
-    static State s;
-    static const bool registered = engine::StaticReset::Register([] { TheState() = State{}; });
+CoroutineHandlerState& TheCoroutineHandlerState() {
+    static CoroutineHandlerState s;
+    static const bool registered =
+        engine::StaticReset::Register([] { TheCoroutineHandlerState() = CoroutineHandlerState{}; });
     (void)registered;
     return s;
 }
 
-bool Alive(const engine::Object* object) { return object != nullptr && !object->IsDestroying(); }
-
 void Remember(const engine::RoutinePtr& routine, const engine::Coroutine& handle) {
-    auto& started = TheState().started;
+    auto& started = TheCoroutineHandlerState().started;
     std::erase_if(started, [](const auto& entry) {
         auto state = entry.second.lock();
         return !state || !state->running();
@@ -46,12 +45,13 @@ void Remember(const engine::RoutinePtr& routine, const engine::Coroutine& handle
 // ---- hosts ----------------------------------------------------------------------------------
 
 void CoroutineHandler::ForThisScene::OnDestroy() {
-    if (TheState().on_scene.get() == this) TheState().on_scene.reset();
+    if (TheCoroutineHandlerState().on_scene.get() == this)
+        TheCoroutineHandlerState().on_scene.reset();
 }
 
 CoroutineHandler::ForThisScene* CoroutineHandler::coroutinesOnScene() {
-    ForThisScene* host = TheState().on_scene.get();
-    return Alive(host) ? host : nullptr;
+    ForThisScene* host = TheCoroutineHandlerState().on_scene.get();
+    return engine::IsAlive(host) ? host : nullptr;
 }
 
 engine::Coroutine CoroutineHandler::Start(engine::RoutinePtr routine, bool bindOnScene) {
@@ -62,7 +62,7 @@ engine::Coroutine CoroutineHandler::Start(engine::RoutinePtr routine, bool bindO
         if (host == nullptr) {
             auto& created =
                 engine::GameObject::Create("CoroutineOnScene").AddComponent<ForThisScene>();
-            TheState().on_scene = &created;
+            TheCoroutineHandlerState().on_scene = &created;
             host = &created;
         }
     } else {
@@ -98,7 +98,7 @@ void CoroutineHandler::Stop(const engine::Coroutine& handle) {
 void CoroutineHandler::Stop(const engine::RoutinePtr& routine) {
     if (!routine) return;
     std::vector<engine::Coroutine> handles;
-    for (const auto& [r, h] : TheState().started) {
+    for (const auto& [r, h] : TheCoroutineHandlerState().started) {
         if (r.lock() == routine) {
             if (auto handle = h.lock()) handles.push_back(std::move(handle));
         }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text_compare.h"
+
 namespace Brumo {
 
 // The members of an enumeration by name. C++ has no reflection, so an enumeration that is parsed
@@ -43,12 +45,7 @@ public:
     // The member named `name`, ignoring letter case.
     [[nodiscard]] std::optional<T> Parse(std::string_view name) const {
         for (const auto& [value, member] : members_) {
-            if (member.size() == name.size() &&
-                std::equal(member.begin(), member.end(), name.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) ==
-                           std::tolower(static_cast<unsigned char>(b));
-                }))
-                return value;
+            if (EqualsIgnoreCase(member, name)) return value;
         }
         return std::nullopt;
     }

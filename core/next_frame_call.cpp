@@ -91,7 +91,8 @@ struct NextFrameCallAccess {
 };
 
 namespace {
-const bool kReset = engine::StaticReset::Register([] { NextFrameCallAccess::Reset(); });
+const bool kNextFrameCallReset =
+    engine::StaticReset::Register([] { NextFrameCallAccess::Reset(); });
 }  // namespace
 
 void NextFrameCall::Add(engine::Action callback) {

@@ -7,32 +7,33 @@ namespace Brumo {
 
 namespace {
 
-struct MonitorState {
+struct OrientationMonitorState {
     SafeEvent<void()> changed;
     OrientationMonitor::AllowedRotations rotations;
 };
 
-MonitorState& S() {
-    static MonitorState state;
-    static const bool reset = engine::StaticReset::Register([] { S() = MonitorState{}; });
+OrientationMonitorState& TheOrientationMonitorState() {
+    static OrientationMonitorState state;
+    static const bool reset = engine::StaticReset::Register(
+        [] { TheOrientationMonitorState() = OrientationMonitorState{}; });
     (void)reset;
     return state;
 }
 
 bool MayRotateBothWays() {
-    const auto& r = S().rotations;
+    const auto& r = TheOrientationMonitorState().rotations;
     return (r.landscapeLeft || r.landscapeRight) && (r.portrait || r.portraitUpsideDown);
 }
 
 }  // namespace
 
 OrientationMonitor::AllowedRotations& OrientationMonitor::allowedRotations() {
-    return S().rotations;
+    return TheOrientationMonitorState().rotations;
 }
 
 void OrientationMonitor::AddChanged(engine::Action call) {
     if (!call || !MayRotateBothWays()) return;
-    MonitorState& s = S();
+    OrientationMonitorState& s = TheOrientationMonitorState();
     CheckAgent();
     OrientationMonitor* agent = Instance();
     // Coming back from nobody listening: what was recorded then is stale, and a change that
@@ -43,7 +44,7 @@ void OrientationMonitor::AddChanged(engine::Action call) {
 }
 
 void OrientationMonitor::RemoveChanged(const engine::Action& call) {
-    MonitorState& s = S();
+    OrientationMonitorState& s = TheOrientationMonitorState();
     s.changed -= call;
     if (!s.changed) {
         if (OrientationMonitor* agent = Instance()) agent->set_enabled(false);
@@ -54,7 +55,7 @@ bool OrientationMonitor::IsLandscape() {
     CheckAgent();
     OrientationMonitor* agent = Instance();
     if (agent == nullptr) return CheckLandscapeOrientation();
-    if (!S().changed) agent->landscape = CheckLandscapeOrientation();
+    if (!TheOrientationMonitorState().changed) agent->landscape = CheckLandscapeOrientation();
     return agent->landscape;
 }
 
@@ -66,11 +67,11 @@ bool OrientationMonitor::CheckLandscapeOrientation() {
 
 void OrientationMonitor::OnAgentAwake() {
     landscape = CheckLandscapeOrientation();
-    if (!S().changed) set_enabled(false);
+    if (!TheOrientationMonitorState().changed) set_enabled(false);
 }
 
 void OrientationMonitor::Update() {
-    MonitorState& s = S();
+    OrientationMonitorState& s = TheOrientationMonitorState();
     if (!s.changed) return;
     const bool now = CheckLandscapeOrientation();
     if (now == landscape) return;

@@ -16,16 +16,17 @@ namespace Brumo {
 
 namespace {
 
-struct State {
+struct PauseManagerState {
     SafeEvent<void(bool)> pauseEvent;
     bool pauseState = false;
     bool allowAppPause = true;
     engine::Coroutine time_keeper;  // the running UpdateTimeScale, if any
 };
 
-State& S() {
-    static State state;
-    static const bool reset = engine::StaticReset::Register([] { S() = State{}; });
+PauseManagerState& ThePauseManagerState() {
+    static PauseManagerState state;
+    static const bool reset =
+        engine::StaticReset::Register([] { ThePauseManagerState() = PauseManagerState{}; });
     (void)reset;
     return state;
 }
@@ -33,15 +34,17 @@ State& S() {
 }  // namespace
 
 void PauseManager::AddPause(engine::Delegate<void(bool)> call) {
-    S().pauseEvent += std::move(call);
+    ThePauseManagerState().pauseEvent += std::move(call);
 }
-void PauseManager::RemovePause(const engine::Delegate<void(bool)>& call) { S().pauseEvent -= call; }
+void PauseManager::RemovePause(const engine::Delegate<void(bool)>& call) {
+    ThePauseManagerState().pauseEvent -= call;
+}
 
-bool PauseManager::IsPaused() { return S().pauseState; }
-bool PauseManager::allowAppPause() { return S().allowAppPause; }
+bool PauseManager::IsPaused() { return ThePauseManagerState().pauseState; }
+bool PauseManager::allowAppPause() { return ThePauseManagerState().allowAppPause; }
 
 void PauseManager::SetPause(bool pause) {
-    State& s = S();
+    PauseManagerState& s = ThePauseManagerState();
     if (s.allowAppPause == pause) {
         s.allowAppPause = !pause;
         BrumoDebugExtensions::Log(BrumoDebug::Game,
@@ -50,7 +53,7 @@ void PauseManager::SetPause(bool pause) {
     ApplyPauseState(pause);
 }
 
-void PauseManager::TogglePause() { SetPause(!S().pauseState); }
+void PauseManager::TogglePause() { SetPause(!ThePauseManagerState().pauseState); }
 
 void PauseManager::StaticAwake() {
     AwakeStatic::Done("PauseManager");
@@ -58,7 +61,8 @@ void PauseManager::StaticAwake() {
 }
 
 void PauseManager::OnApplicationPause(bool app_pause) {
-    if (!S().allowAppPause || ADS::Core::AdsInterop::isFullscreenAdVisible()) return;
+    if (!ThePauseManagerState().allowAppPause || ADS::Core::AdsInterop::isFullscreenAdVisible())
+        return;
     BrumoDebugExtensions::Log(
         BrumoDebug::Game,
         std::string("Pause ") + (app_pause ? "true" : "false") + " from OnApplicationPause");
@@ -66,7 +70,7 @@ void PauseManager::OnApplicationPause(bool app_pause) {
 }
 
 void PauseManager::ApplyPauseState(bool new_state) {
-    State& s = S();
+    PauseManagerState& s = ThePauseManagerState();
     if (s.pauseState == new_state) return;
     s.pauseState = new_state;
     engine::Time::set_timeScale(new_state ? 0.0f : 1.0f);
@@ -82,7 +86,7 @@ void PauseManager::ApplyPauseState(bool new_state) {
 engine::Routine PauseManager::UpdateTimeScale() {
     while (true) {
         co_yield engine::WaitForFixedUpdate{};
-        if (!S().pauseState) co_return;
+        if (!ThePauseManagerState().pauseState) co_return;
         engine::Time::set_timeScale(0.0f);
     }
 }

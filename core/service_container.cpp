@@ -9,24 +9,23 @@ namespace Brumo {
 namespace {
 
 // Handles, so a container destroyed by the engine (or a world reset) reads as missing.
-struct State {
+struct ServiceContainerState {
     engine::Ref<engine::GameObject> container;
     engine::Ref<engine::RectTransform> canvas_container;
 };
 
-State& state() {
-    static State s;
-    static const bool registered = engine::StaticReset::Register([] { s = State{}; });
+ServiceContainerState& state() {
+    static ServiceContainerState s;
+    static const bool registered =
+        engine::StaticReset::Register([] { s = ServiceContainerState{}; });
     (void)registered;
     return s;
 }
 
-bool Alive(const engine::Object* object) { return object != nullptr && !object->IsDestroying(); }
-
 }  // namespace
 
 void ServiceContainer::CheckContainer() {
-    if (Alive(state().container.get())) return;
+    if (engine::IsAlive(state().container.get())) return;
     engine::GameObject& go = engine::GameObject::Create("ServiceContainer");
     engine::DontDestroyOnLoad(go);
     state().container = &go;
@@ -34,7 +33,7 @@ void ServiceContainer::CheckContainer() {
 
 void ServiceContainer::CheckCanvas() {
     CheckContainer();
-    if (Alive(state().canvas_container.get())) return;
+    if (engine::IsAlive(state().canvas_container.get())) return;
     engine::GameObject& go =
         engine::GameObject::Create("ServiceCanvas", engine::TransformKind::Rect);
     auto& canvas = go.AddComponent<engine::Canvas>();
@@ -89,12 +88,12 @@ bool ServiceContainer::IsContainer(const engine::Object* object) {
 
 engine::GameObject* ServiceContainer::ExistingContainer() {
     engine::GameObject* go = state().container.get();
-    return Alive(go) ? go : nullptr;
+    return engine::IsAlive(go) ? go : nullptr;
 }
 
 engine::RectTransform* ServiceContainer::ExistingCanvas() {
     engine::RectTransform* rect = state().canvas_container.get();
-    return Alive(rect) ? rect : nullptr;
+    return engine::IsAlive(rect) ? rect : nullptr;
 }
 
 }  // namespace Brumo

@@ -20,6 +20,7 @@
 #include "core/awake_static.h"
 #include "core/coroutine_handler.h"
 #include "core/key_listener.h"
+#include "core/text_compare.h"
 #include "engine/scene.h"
 #include "engine/startup.h"
 #include "engine/static_reset.h"
@@ -28,16 +29,7 @@
 
 namespace Brumo::SceneManagement {
 
-namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- [SECTION] State -------------------------------------------------------------------------
 

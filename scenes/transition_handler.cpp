@@ -18,6 +18,7 @@
 #include "core/brumo_debug.h"
 #include "core/coroutine_handler.h"
 #include "core/next_frame_call.h"
+#include "core/text_compare.h"
 #include "engine/audio.h"
 #include "engine/event_system.h"
 #include "engine/game_object.h"
@@ -34,13 +35,6 @@ using ADS::Core::AdsInterop;
 
 float SettingsDuration(float duration) {
     return duration < 0 ? BrumoSettings::settings().transition_duration : duration;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 template <typename T>
@@ -526,11 +520,13 @@ engine::Routine SimulationTransitionOffersHandler::LoadStep(
         }
         me->target_scene = me->transition_name;
     }
-    co_yield FinishSimulation(me, start, me->screen_changed, [me] {
+    // Named, so the routine's frame holds a std::function rather than a lambda's type.
+    std::function<void()> log_screen = [me] {
         detail::Guard("LogScreen", [&] {
             AnalyticsManager::Log(AnalyticsEvents::LogScreen, me->transition_name);
         });
-    });
+    };
+    co_yield FinishSimulation(me, start, me->screen_changed, std::move(log_screen));
 }
 
 }  // namespace Brumo::SceneManagement

@@ -23,11 +23,11 @@ std::vector<Ref<EventSystem>>& EnabledSystems();
 
 // A world reset destroys components without OnDisable; the handles read as null and the list is
 // cleared here as well.
-const bool kReset = StaticReset::Register([] { EnabledSystems().clear(); });
+const bool kEventSystemReset = StaticReset::Register([] { EnabledSystems().clear(); });
 
 std::vector<Ref<EventSystem>>& EnabledSystems() {
     static std::vector<Ref<EventSystem>> list;
-    (void)kReset;
+    (void)kEventSystemReset;
     return list;
 }
 

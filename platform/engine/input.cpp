@@ -137,7 +137,7 @@ bool Query(const std::bitset<kKeyCount>& set, KeyCode key) {
     return ValidKey(key) && set[static_cast<std::size_t>(key)];
 }
 
-const bool kRegistered = [] {
+const bool kInputRegistered = [] {
     StaticReset::Register([] {
         {
             Pending& p = ThePending();
@@ -178,7 +178,7 @@ bool ParseKeyCode(std::string_view name, KeyCode& key) {
 }
 
 void Input::Install() {
-    (void)kRegistered;
+    (void)kInputRegistered;
     World::RegisterSystem(FramePhase::BeginFrame, &ApplyInjections);
 }
 

@@ -61,6 +61,11 @@ private:
     static void Remove(Object& object);
 };
 
+// Not null and not on its way out (Destroy called, gone at the end of the frame).
+[[nodiscard]] inline bool IsAlive(const Object* object) {
+    return object != nullptr && !object->IsDestroying();
+}
+
 // A handle to an engine object: a slot and a serial. Reads as null once the object is destroyed,
 // also after its slot is reused. Cheap to copy; never owns.
 template <typename T>

@@ -22,11 +22,11 @@ std::vector<Ref<Canvas>>& EnabledCanvases();
 
 // Components are destroyed silently by a world reset, without OnDisable, so the list holds
 // handles (which then read as null) and is cleared here as well.
-const bool kReset = StaticReset::Register([] { EnabledCanvases().clear(); });
+const bool kUiReset = StaticReset::Register([] { EnabledCanvases().clear(); });
 
 std::vector<Ref<Canvas>>& EnabledCanvases() {
     static std::vector<Ref<Canvas>> list;
-    (void)kReset;
+    (void)kUiReset;
     return list;
 }
 

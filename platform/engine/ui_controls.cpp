@@ -50,11 +50,11 @@ const RectTransform* TrackOf(const Component& control, const Ref<RectTransform>&
 
 std::vector<Ref<ScrollRect>>& EnabledScrollRects();
 
-const bool kReset = StaticReset::Register([] { EnabledScrollRects().clear(); });
+const bool kUiControlsReset = StaticReset::Register([] { EnabledScrollRects().clear(); });
 
 std::vector<Ref<ScrollRect>>& EnabledScrollRects() {
     static std::vector<Ref<ScrollRect>> list;
-    (void)kReset;
+    (void)kUiControlsReset;
     return list;
 }
 

@@ -19,11 +19,11 @@ std::vector<Ref<Component>>& Controllers();
 
 // A world reset destroys components without OnDisable; the handles read as null and the list is
 // cleared here as well.
-const bool kReset = StaticReset::Register([] { Controllers().clear(); });
+const bool kUiLayoutReset = StaticReset::Register([] { Controllers().clear(); });
 
 std::vector<Ref<Component>>& Controllers() {
     static std::vector<Ref<Component>> list;
-    (void)kReset;
+    (void)kUiLayoutReset;
     return list;
 }
 

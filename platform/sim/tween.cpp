@@ -13,27 +13,28 @@ namespace sim {
 
 namespace {
 
-struct State {
+struct TweenState {
     bool initialised = false;
     TweenSettings settings;
     std::vector<TweenPtr> live;  // creation order
     std::vector<TweenPtr> pool;  // killed tweens kept for reuse while recycling
 };
 
-State& TheState() {
-    static State s;
-    static const bool registered = engine::StaticReset::Register([] { TheState() = State{}; });
+TweenState& TheTweenState() {
+    static TweenState s;
+    static const bool registered =
+        engine::StaticReset::Register([] { TheTweenState() = TweenState{}; });
     (void)registered;
     return s;
 }
 
 void FrameHook() {
-    if (!TheState().initialised) return;
+    if (!TheTweenState().initialised) return;
     Tweens::Step(engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
 }
 
 void Warn(const std::string& text) {
-    if (TheState().settings.log_behaviour != TweenLogBehaviour::ErrorsOnly)
+    if (TheTweenState().settings.log_behaviour != TweenLogBehaviour::ErrorsOnly)
         engine::Log::Warning("Tween: " + text);
 }
 
@@ -81,7 +82,7 @@ float Tween::value() const {
 
 void Tween::Advance(float scaled_dt, float unscaled_dt) {
     if (!IsPlaying()) return;
-    if (has_target_ && target_.get() == nullptr && TheState().settings.safe_mode) {
+    if (has_target_ && target_.get() == nullptr && TheTweenState().settings.safe_mode) {
         Warn("target of tween '" + id_ + "' was destroyed; tween killed");
         Kill();
         return;
@@ -114,7 +115,7 @@ void Tweens::Init(const TweenSettings& settings) {
         return true;
     }();
     (void)hooked;
-    State& s = TheState();
+    TweenState& s = TheTweenState();
     s.settings = settings;
     s.initialised = true;
     if (!settings.recycle_tweens) s.pool.clear();
@@ -125,12 +126,12 @@ void Tweens::Init(const TweenSettings& settings) {
     }
 }
 
-bool Tweens::IsInitialised() { return TheState().initialised; }
+bool Tweens::IsInitialised() { return TheTweenState().initialised; }
 
-const TweenSettings& Tweens::settings() { return TheState().settings; }
+const TweenSettings& Tweens::settings() { return TheTweenState().settings; }
 
 TweenPtr Tweens::To(float from, float to, float duration, Tween::UpdateFn update) {
-    State& s = TheState();
+    TweenState& s = TheTweenState();
     if (!s.initialised) Init(TweenSettings{});
     TweenPtr tween;
     if (s.settings.recycle_tweens && !s.pool.empty()) {
@@ -152,7 +153,7 @@ TweenPtr Tweens::To(float from, float to, float duration, Tween::UpdateFn update
 
 int Tweens::PauseAll() {
     int paused = 0;
-    for (const TweenPtr& t : TheState().live) {
+    for (const TweenPtr& t : TheTweenState().live) {
         if (t->IsPlaying()) {
             t->Pause();
             ++paused;
@@ -163,7 +164,7 @@ int Tweens::PauseAll() {
 
 std::vector<TweenPtr> Tweens::PausedTweens() {
     std::vector<TweenPtr> paused;
-    for (const TweenPtr& t : TheState().live) {
+    for (const TweenPtr& t : TheTweenState().live) {
         if (t->IsActive() && !t->playing_) paused.push_back(t);
     }
     return paused;
@@ -174,23 +175,23 @@ void Tweens::Play(const TweenPtr& tween) {
 }
 
 void Tweens::KillAll() {
-    for (const TweenPtr& t : TheState().live) t->Kill();
+    for (const TweenPtr& t : TheTweenState().live) t->Kill();
 }
 
 int Tweens::TotalActiveTweens() {
-    const auto& live = TheState().live;
+    const auto& live = TheTweenState().live;
     return static_cast<int>(
         std::count_if(live.begin(), live.end(), [](const TweenPtr& t) { return t->IsActive(); }));
 }
 
 int Tweens::TotalPlayingTweens() {
-    const auto& live = TheState().live;
+    const auto& live = TheTweenState().live;
     return static_cast<int>(
         std::count_if(live.begin(), live.end(), [](const TweenPtr& t) { return t->IsPlaying(); }));
 }
 
 void Tweens::Step(float scaled_dt, float unscaled_dt) {
-    State& s = TheState();
+    TweenState& s = TheTweenState();
     // Index walk: a callback may create tweens (they start next step).
     const std::size_t count = s.live.size();
     for (std::size_t i = 0; i < count && i < s.live.size(); ++i) {
