@@ -11,6 +11,11 @@
 #include "engine/world.h"
 
 // Counts heap allocations, so the benchmarks can show the frame loop allocates nothing.
+// g++ inlines these replacements into the library's own new/delete pairs and then takes the
+// malloc/free inside them for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 static std::atomic<std::int64_t> g_allocations{0};
 
 void* operator new(std::size_t size) {

@@ -59,7 +59,8 @@ void PrependField(ReadError& error, std::string_view name) {
 }
 
 void PrependIndex(ReadError& error, std::size_t index) {
-    std::string step = "[" + std::to_string(index) + "]";
+    // Formatted rather than concatenated: g++ 12 reports a false overflow for "[" + to_string.
+    std::string step = fmt::format("[{}]", index);
     if (!error.path.empty() && error.path.front() != '[') step += '.';
     error.path.insert(0, step);
 }
