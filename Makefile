@@ -2,8 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
+# Files compiled together per target: with few cores, one batch per target costs least CPU time;
+# with many, batches of 8 keep the cores busy and rebuild less after an edit.
+UNITY_BATCH ?= $(if $(filter 1 2 3 4,$(JOBS)),0,8)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
-CONFIGURE = cmake -S . -G Ninja $(LAUNCHER) $(CMAKE_FLAGS)
+CONFIGURE = cmake -S . -G Ninja $(LAUNCHER) -DBRUMO_UNITY_BATCH=$(UNITY_BATCH) $(CMAKE_FLAGS)
 # ccache hits across clones of the project: paths relative to the tree, the folder not hashed.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
