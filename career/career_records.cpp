@@ -22,7 +22,9 @@ std::string_view CarClassName(CarClass carClass) {
     return "";
 }
 
-bool CarAndUpgrades::isPurchased() const { return engine::Prefs::GetInt("Car" + carName) == 1; }
+bool CarAndUpgrades::isPurchased() const {
+    return engine::Prefs::GetInt(PurchasedCarKey(carName)) == 1;
+}
 
 bool CarAndUpgrades::isFrontSensorPurchased() const {
     return engine::Prefs::GetInt("FrontSensor" + carName) == 1;

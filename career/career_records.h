@@ -15,6 +15,15 @@
 // hold engine objects (sprites, templates) are left out of the text and filled in at load.
 namespace career {
 
+// The preference keys of a car: set to 1 once it is bought ("Car<name>"), and once it was won
+// rather than bought ("RewardCar<name>").
+[[nodiscard]] inline std::string PurchasedCarKey(std::string_view car_name) {
+    return "Car" + std::string(car_name);
+}
+[[nodiscard]] inline std::string RewardCarKey(std::string_view car_name) {
+    return "RewardCar" + std::string(car_name);
+}
+
 enum class CarClass : int { A = 0, B = 1, C = 2, D = 3, E = 4 };
 
 // "A" to "E"; the text form used in preference keys and the class lists. "" for a value that is

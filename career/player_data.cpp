@@ -62,12 +62,12 @@ void PlayerData::GetUserOwnedCars() {
     const std::vector<Car>* cars = CarTable("GetUserOwnedCars");
     if (cars == nullptr) return;
     for (const Car& car : *cars) {
-        if (Prefs::GetInt("Car" + car.carName) != 1) {
+        if (Prefs::GetInt(PurchasedCarKey(car.carName)) != 1) {
             if (!Contains(userNotOwnedCars, car)) userNotOwnedCars.push_back(car);
             continue;
         }
         if (!Contains(userOwnedCars, car)) userOwnedCars.push_back(car);
-        const int reward = Prefs::GetInt("RewardCar" + car.carName);
+        const int reward = Prefs::GetInt(RewardCarKey(car.carName));
         if (reward == 0) {
             userOwnedCarClasses.emplace_back(CarClassName(car.carClass));
         } else if (reward == 1) {
@@ -90,7 +90,7 @@ void PlayerData::BuyCar(int carIndex) {
     // The name comes from the table itself: a customisation list read from an older record may
     // not line up with the table.
     const Car& car = (*cars)[static_cast<std::size_t>(carIndex)];
-    Prefs::SetInt("Car" + car.carName, 1);
+    Prefs::SetInt(PurchasedCarKey(car.carName), 1);
     engine::Log::Info("Purchased");
     Prefs::SetInt("SelectedCarIndex", carIndex);
     userOwnedCarClasses.emplace_back(CarClassName(car.carClass));
@@ -107,8 +107,8 @@ void PlayerData::BuyCarFromReward(int carIndex, const std::vector<Car>& car) {
     if (cars == nullptr) return;
     // A copy: `car` may be one of this record's own lists, which the steps below append to.
     const Car won = car[static_cast<std::size_t>(carIndex)];
-    Prefs::SetInt("Car" + won.carName, 1);
-    Prefs::SetInt("RewardCar" + won.carName, 1);
+    Prefs::SetInt(PurchasedCarKey(won.carName), 1);
+    Prefs::SetInt(RewardCarKey(won.carName), 1);
     // Positions in the prize list are not garage indices; the fuel keys use the table position.
     const auto row = std::find_if(cars->begin(), cars->end(),
                                   [&](const Car& c) { return c.carName == won.carName; });

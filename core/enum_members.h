@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/text_compare.h"
+#include "engine/text.h"
 
 namespace Brumo {
 
@@ -45,7 +45,7 @@ public:
     // The member named `name`, ignoring letter case.
     [[nodiscard]] std::optional<T> Parse(std::string_view name) const {
         for (const auto& [value, member] : members_) {
-            if (EqualsIgnoreCase(member, name)) return value;
+            if (engine::EqualsIgnoreCase(member, name)) return value;
         }
         return std::nullopt;
     }

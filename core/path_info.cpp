@@ -1,22 +1,17 @@
 #include "core/path_info.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/brumo_settings.h"
 #include "core/editor_brumo_settings.h"
+#include "engine/text.h"
 #include "sim/download_cache.h"
 
 namespace Brumo {
 
 namespace {
 
-std::string LowerName(Language lang) {
-    std::string name(LanguageName(lang));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
-}
+std::string LowerName(Language lang) { return engine::ToLower(LanguageName(lang)); }
 
 bool StoredLocally(Language lang) {
     const auto& local = BrumoSettings::settings().localized_local_storage;

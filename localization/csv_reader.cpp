@@ -21,12 +21,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // One physical line: its text and the line break that ended it (empty for the last line).
 struct Line {
     std::string_view text;
@@ -115,7 +109,7 @@ void SplitCells(std::string_view record, std::size_t total_quotes,
 
 CSVValue CSVValue::FromText(std::string text) {
     CSVValue value;
-    std::string_view s = TrimBlanks(text);
+    std::string_view s = csv_detail::TrimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
         if (!s.empty() && (s.front() == '+' || s.front() == '-')) s = {};
@@ -199,6 +193,12 @@ CSVValue* CSVRow::At(int index) {
 }
 
 namespace csv_detail {
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
 
 void ForEachRecord(std::string_view data,
                    const std::function<void(std::span<const std::string_view> cells)>& on_record) {

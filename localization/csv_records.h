@@ -18,4 +18,7 @@ void ForEachRecord(std::string_view data,
 // A raw cell's text: its quotes and backslashes handled as CSVReader describes.
 [[nodiscard]] std::string DecodeCell(std::string_view raw);
 
+// `s` without leading and trailing blanks (space, tab, line breaks, vertical tab, form feed).
+[[nodiscard]] std::string_view TrimBlanks(std::string_view s);
+
 }  // namespace Brumo::Localization::csv_detail

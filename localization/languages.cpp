@@ -8,23 +8,13 @@
 #include "core/next_frame_call.h"
 #include "engine/device.h"
 #include "engine/prefs.h"
+#include "engine/text.h"
 #include "localization/localization_manager.h"
 #include "localization/localization_storage.h"
 
 using Brumo::BrumoDebug;
 using Brumo::BrumoDebugExtensions;
 using Brumo::Language;
-
-namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-}  // namespace
 
 void Languages::AddLangChange(Brumo::EventAccessor<void(Language)>::Listener call) {
     Brumo::LocalizationManager::OnLanguageLoaded += std::move(call);
@@ -130,9 +120,9 @@ Language Languages::GetOverrideLanguage(Language target) {
 }
 
 std::string Languages::FinlterNotSupported(std::string_view system_language) {
-    if (EqualsIgnoreCase(system_language, "Catalan")) return "Spanish";
-    if (EqualsIgnoreCase(system_language, "ChineseSimplified") ||
-        EqualsIgnoreCase(system_language, "ChineseTraditional")) {
+    if (engine::EqualsIgnoreCase(system_language, "Catalan")) return "Spanish";
+    if (engine::EqualsIgnoreCase(system_language, "ChineseSimplified") ||
+        engine::EqualsIgnoreCase(system_language, "ChineseTraditional")) {
         return "Chinese";
     }
     return std::string(system_language);

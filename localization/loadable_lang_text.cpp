@@ -199,24 +199,20 @@ engine::Routine LoadableLangText::Instruction(std::shared_ptr<LoadableLangText> 
                 request->Abort();
                 co_return;
             }
-            const float fraction = request->downloadProgress();
             self->downloaded_bytes_ = request->downloadedBytes();
-            if (fraction > 0 && self->downloaded_bytes_ > 0) {
-                self->content_length =
-                    std::llround(static_cast<double>(self->downloaded_bytes_) / fraction);
+            if (self->downloaded_bytes_ > 0 && request->downloadSize() > 0) {
+                self->content_length = static_cast<std::int64_t>(request->downloadSize());
             }
             co_yield nullptr;
         }
         if (self->disposed_) co_return;
 
-        const std::string lang_key(LanguageName(self->targetLang));
-        auto table = std::make_shared<LocalizationText>();
-        bool success = false;
+        std::shared_ptr<LocalizationText> table;
         std::string text;
         if (request->result() == engine::WebRequest::Result::Success && !request->text().empty()) {
             text = request->text();
-            success = LocalizationText::TryParse(text, self->format, *table, lang_key);
-            if (!success) LogError("LoadableLangText: " + url + " is not a text table");
+            table = self->Parse(text);
+            if (!table) LogError("LoadableLangText: " + url + " is not a text table");
         } else if (request->result() == engine::WebRequest::Result::Success) {
             LogError("LoadableLangText: " + url + " answered an empty body");
         } else {
@@ -225,7 +221,8 @@ engine::Routine LoadableLangText::Instruction(std::shared_ptr<LoadableLangText> 
                                  request->responseCode(), request->error()));
         }
         request.reset();
-        self->Report(success ? table : nullptr, success);
+        const bool success = table != nullptr;
+        self->Report(std::move(table), success);
         if (!success || cached_path.empty()) co_return;
         co_yield nullptr;
         std::string error;
@@ -238,23 +235,25 @@ engine::Routine LoadableLangText::Instruction(std::shared_ptr<LoadableLangText> 
     }
 }
 
+std::shared_ptr<LocalizationText> LoadableLangText::Parse(std::string_view text) const {
+    auto table = std::make_shared<LocalizationText>();
+    if (!LocalizationText::TryParse(text, format, *table, LanguageName(targetLang))) return nullptr;
+    return table;
+}
+
 // ---- resources ---------------------------------------------------------------------------
 
 void LoadableLangText::LoadFromResources() {
     std::shared_ptr<LocalizationText> table;
-    bool success = false;
     try {
-        const std::optional<std::string> text = engine::Resources::LoadText(identifier());
-        if (text) {
-            table = std::make_shared<LocalizationText>();
-            success = LocalizationText::TryParse(*text, format, *table,
-                                                 std::string(LanguageName(targetLang)));
-        }
+        if (const std::optional<std::string> text = engine::Resources::LoadText(identifier()))
+            table = Parse(*text);
     } catch (const std::exception& e) {
         Utils::LogException(e, "LoadableLangText: could not read resources " + identifier() + "\n");
-        success = false;
+        table = nullptr;
     }
-    Report(success ? table : nullptr, success);
+    const bool success = table != nullptr;
+    Report(std::move(table), success);
 }
 
 // ---- cache -------------------------------------------------------------------------------
@@ -290,10 +289,8 @@ bool LoadableLangText::LoadFromCache(std::string& cachedPath) {
         if (!readable) LogError("LoadableLangText: Read cache error: " + cachedPath);
     }
     if (readable && !text.empty()) {
-        auto table = std::make_shared<LocalizationText>();
-        if (LocalizationText::TryParse(text, format, *table,
-                                       std::string(LanguageName(targetLang)))) {
-            Report(table, true);
+        if (std::shared_ptr<LocalizationText> table = Parse(text)) {
+            Report(std::move(table), true);
             return true;
         }
     }

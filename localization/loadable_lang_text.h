@@ -86,6 +86,9 @@ public:
 private:
     static engine::Routine Instruction(std::shared_ptr<LoadableLangText> self);
     void Report(std::shared_ptr<LocalizationText> table, bool success);
+    // `text` read as a table of this loadable's format and language; null (logged) when it is
+    // none.
+    [[nodiscard]] std::shared_ptr<LocalizationText> Parse(std::string_view text) const;
 
     bool disposed_ = false;
     bool reported_ = false;

@@ -4,18 +4,13 @@
 
 #include "core/brumo_debug.h"
 #include "engine/static_reset.h"
+#include "engine/text.h"
 #include "localization/languages.h"
 #include "localization/localization_manager.h"
 
 namespace Brumo::Localization {
 
-std::string LowerSoundName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+std::string LowerSoundName(std::string_view name) { return engine::ToLower(name); }
 
 SafeEvent<void(Language)>& LocalizationStorage::OnLanguageLoaded() {
     static SafeEvent<void(Language)> event;

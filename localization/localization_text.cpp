@@ -293,17 +293,9 @@ bool ParseXml(std::string_view content, std::vector<LocalTextData>& out, Failure
 
 // ---- CSV form -----------------------------------------------------------------------------
 
-std::string Trimmed(std::string s) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    std::size_t end = s.size();
-    while (end > 0 && blank(s[end - 1])) --end;
-    std::size_t begin = 0;
-    while (begin < end && blank(s[begin])) ++begin;
-    s.resize(end);
-    s.erase(0, begin);
-    return s;
+// A decoded cell without its blanks.
+std::string Trimmed(std::string_view raw) {
+    return std::string(csv_detail::TrimBlanks(csv_detail::DecodeCell(raw)));
 }
 
 // The rows CSVReader::Read gives, taken straight from its record splitting: only the two
@@ -342,8 +334,7 @@ bool ParseCsv(std::string_view content, std::string_view lang_key, std::vector<L
         const std::size_t text = pick(text_columns, count);
         // A row too short to reach a column has no value there, and gives no entry.
         if (key == std::string_view::npos || text == std::string_view::npos) return;
-        out.push_back({Trimmed(csv_detail::DecodeCell(cells[key])),
-                       Trimmed(csv_detail::DecodeCell(cells[text]))});
+        out.push_back({Trimmed(cells[key]), Trimmed(cells[text])});
     });
     if (rows == 0) {
         failure.reason = "no rows";

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "core/coroutine_handler.h"
+#include "engine/text.h"
 #include "engine/time.h"
 #include "scenes/scene_hooks.h"
 #include "scenes/scene_loader_base.h"
@@ -160,10 +161,9 @@ bool LoadableObject::IsValidURL() const {
     // optional port and a path, query or fragment of printable characters.
     const std::string& s = identifier_;
     constexpr std::string_view kScheme = "https://";
-    if (s.size() <= kScheme.size()) return false;
-    for (std::size_t i = 0; i < kScheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) != kScheme[i]) return false;
-    }
+    if (s.size() <= kScheme.size() ||
+        !engine::EqualsIgnoreCase(std::string_view(s).substr(0, kScheme.size()), kScheme))
+        return false;
     for (char c : s) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7f || c == '\\' || c == '"' || c == '<' || c == '>') return false;

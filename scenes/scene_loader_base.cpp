@@ -20,10 +20,10 @@
 #include "core/awake_static.h"
 #include "core/coroutine_handler.h"
 #include "core/key_listener.h"
-#include "core/text_compare.h"
 #include "engine/scene.h"
 #include "engine/startup.h"
 #include "engine/static_reset.h"
+#include "engine/text.h"
 #include "engine/time.h"
 #include "scenes/scene_hooks.h"
 
@@ -122,8 +122,8 @@ std::string SceneLoaderBase::GetStringCurrentScene() { return GetCurrentSceneNam
 bool SceneLoaderBase::IsSceneActive(std::string_view scene_name) {
     const engine::Scene* active = engine::SceneManager::GetActiveScene();
     if (active == nullptr) return false;
-    if (EqualsIgnoreCase(active->name(), scene_name)) return true;
-    return active->buildIndex() == 0 && EqualsIgnoreCase(scene_name, none_scene);
+    if (engine::EqualsIgnoreCase(active->name(), scene_name)) return true;
+    return active->buildIndex() == 0 && engine::EqualsIgnoreCase(scene_name, none_scene);
 }
 
 bool SceneLoaderBase::IsSceneLoaded(std::string_view) { return false; }

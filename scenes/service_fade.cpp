@@ -33,7 +33,6 @@ FadeJob::FadeJob(engine::Ref<engine::CanvasGroup> group, float target_alpha, flo
     : alpha(std::clamp(target_alpha, 0.0f, 1.0f)), target(group), callback(std::move(on_end)) {
     // A full fade takes `duration`; a fade that starts part of the way there keeps that speed,
     // so a fade from 0.5 to 1 over 0.5 s takes 0.25 s and an interrupted fade never slows down.
-    (void)group;
     multiplier = duration > 0 ? 1.0f / duration : 0.0f;
 }
 
@@ -183,18 +182,14 @@ void ServiceFade::SceneTransition(bool open, engine::Action callback, float fade
 
 void ServiceFade::SceneTransition(bool, engine::Action, engine::Ref<engine::CanvasGroup>, float) {}
 
-void ServiceFade::ShowLoadingUI() {
-    if (ServiceFade* agent = Instance()) {
-        for (const auto& child : agent->children) {
-            if (engine::GameObject* object = child.get()) object->SetActive(true);
-        }
-    }
-}
+void ServiceFade::ShowLoadingUI() { SetLoadingUIActive(true); }
 
-void ServiceFade::HideLoadingUI() {
+void ServiceFade::HideLoadingUI() { SetLoadingUIActive(false); }
+
+void ServiceFade::SetLoadingUIActive(bool active) {
     if (ServiceFade* agent = Instance()) {
         for (const auto& child : agent->children) {
-            if (engine::GameObject* object = child.get()) object->SetActive(false);
+            if (engine::GameObject* object = child.get()) object->SetActive(active);
         }
     }
 }

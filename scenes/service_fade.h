@@ -120,6 +120,8 @@ private:
     static void NotifyDark();
     static void NotifyVisible();
     static void SetOverlayActive(bool active);
+    // Shows or hides the loading UI (the fade screen's children).
+    static void SetLoadingUIActive(bool active);
     static engine::Coroutine FadeAction(float target_alpha, float duration, engine::Action callback,
                                         engine::Color background_color);
 };

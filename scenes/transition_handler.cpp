@@ -18,10 +18,10 @@
 #include "core/brumo_debug.h"
 #include "core/coroutine_handler.h"
 #include "core/next_frame_call.h"
-#include "core/text_compare.h"
 #include "engine/audio.h"
 #include "engine/event_system.h"
 #include "engine/game_object.h"
+#include "engine/text.h"
 #include "engine/time.h"
 #include "scenes/scene_hooks.h"
 #include "scenes/scene_loader_base.h"
@@ -335,7 +335,7 @@ engine::Routine TransitionHandlerMain::LoadAction() {
          .progress = [](float progress) { return std::min(progress + 0.05f, 1.0f); },
          .arrived =
              [](std::string_view target) {
-                 return EqualsIgnoreCase(SceneLoaderBase::GetCurrentSceneName(), target);
+                 return engine::EqualsIgnoreCase(SceneLoaderBase::GetCurrentSceneName(), target);
              }});
 }
 

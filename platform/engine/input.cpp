@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bitset>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -11,6 +10,7 @@
 
 #include "engine/log.h"
 #include "engine/static_reset.h"
+#include "engine/text.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -159,17 +159,8 @@ std::string_view KeyCodeName(KeyCode key) {
 }
 
 bool ParseKeyCode(std::string_view name, KeyCode& key) {
-    const auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(a[i])) !=
-                std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        }
-        return true;
-    };
     for (std::size_t i = 0; i < kKeyCount; ++i) {
-        if (same(name, kKeyNames[i])) {
+        if (EqualsIgnoreCase(name, kKeyNames[i])) {
             key = static_cast<KeyCode>(i);
             return true;
         }

@@ -271,14 +271,25 @@ HorizontalOrVerticalLayoutGroup::ChildSizes HorizontalOrVerticalLayoutGroup::Get
     return s;
 }
 
+std::vector<HorizontalOrVerticalLayoutGroup::ChildSizes> HorizontalOrVerticalLayoutGroup::SizesOf(
+    const std::vector<RectTransform*>& children, LayoutAxis axis) const {
+    std::vector<ChildSizes> sizes;
+    sizes.reserve(children.size());
+    for (const RectTransform* child : children) sizes.push_back(GetChildSizes(*child, axis));
+    return sizes;
+}
+
 LayoutGroup::Totals HorizontalOrVerticalLayoutGroup::Calc(LayoutAxis axis) const {
+    return Sum(axis, SizesOf(LayoutChildren(), axis));
+}
+
+LayoutGroup::Totals HorizontalOrVerticalLayoutGroup::Sum(
+    LayoutAxis axis, const std::vector<ChildSizes>& sizes) const {
     const bool across = vertical_ != (axis == LayoutAxis::Vertical);
     const float pad = static_cast<float>(axis == LayoutAxis::Horizontal ? padding.horizontal()
                                                                         : padding.vertical());
     Totals t{pad, pad, 0};
-    const std::vector<RectTransform*> children = LayoutChildren();
-    for (const RectTransform* child : children) {
-        const ChildSizes s = GetChildSizes(*child, axis);
+    for (const ChildSizes& s : sizes) {
         if (across) {
             t.min = std::max(s.min + pad, t.min);
             t.preferred = std::max(s.preferred + pad, t.preferred);
@@ -289,7 +300,7 @@ LayoutGroup::Totals HorizontalOrVerticalLayoutGroup::Calc(LayoutAxis axis) const
             t.flexible += s.flexible;
         }
     }
-    if (!across && !children.empty()) {
+    if (!across && !sizes.empty()) {
         t.min -= spacing;
         t.preferred -= spacing;
     }
@@ -319,7 +330,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildren(LayoutAxis axis) {
         }
         return;
     }
-    const Totals totals = Calc(axis);
+    const std::vector<ChildSizes> sizes = SizesOf(children, axis);
+    const Totals totals = Sum(axis, sizes);
     float pos = static_cast<float>(h ? padding.left : padding.top);
     float flexible_share = 0;
     const float surplus = size - totals.preferred;
@@ -335,8 +347,9 @@ void HorizontalOrVerticalLayoutGroup::SetChildren(LayoutAxis axis) {
     if (totals.min != totals.preferred) {
         min_to_preferred = Mathf::Clamp01((size - totals.min) / (totals.preferred - totals.min));
     }
-    for (RectTransform* child : children) {
-        const ChildSizes s = GetChildSizes(*child, axis);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        RectTransform* child = children[i];
+        const ChildSizes& s = sizes[i];
         const float child_size =
             Mathf::Lerp(s.min, s.preferred, min_to_preferred) + s.flexible * flexible_share;
         if (Controls(axis)) {

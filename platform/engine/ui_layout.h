@@ -162,6 +162,11 @@ private:
         float min = 0, preferred = 0, flexible = 0;
     };
     [[nodiscard]] ChildSizes GetChildSizes(const RectTransform& child, LayoutAxis axis) const;
+    // The group's totals on `axis` from its children's sizes, in child order (asking a child
+    // for its sizes may lay out text or a nested group, so each is asked once per pass).
+    [[nodiscard]] Totals Sum(LayoutAxis axis, const std::vector<ChildSizes>& sizes) const;
+    [[nodiscard]] std::vector<ChildSizes> SizesOf(const std::vector<RectTransform*>& children,
+                                                  LayoutAxis axis) const;
     [[nodiscard]] bool Controls(LayoutAxis axis) const;
     [[nodiscard]] bool ForcesExpand(LayoutAxis axis) const;
     bool vertical_;

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/static_reset.h"
+#include "engine/text.h"
 
 // [SECTION] Helpers: names, header checks, URL check
 // [SECTION] Transfer: one request's curl handle and what the worker collects for it
@@ -40,19 +41,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Helpers
 // ---------------------------------------------------------------------------------------------
-
-std::string ToLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // RFC 9110 token characters; anything else in a header name could split or forge headers.
 bool IsHeaderToken(std::string_view name) {
@@ -642,6 +630,7 @@ void WebRequest::FailBeforeStart(std::string message) {
 void WebRequest::ApplyProgress(std::uint64_t received, std::uint64_t total) {
     if (isDone()) return;
     downloaded_bytes_ = received;
+    download_size_ = total;
     download_progress_ =
         total > 0 ? std::clamp(static_cast<float>(received) / static_cast<float>(total), 0.0f, 1.0f)
                   : 0.0f;

@@ -78,6 +78,8 @@ public:
     // -1 before Send(), 0 while the size is unknown, then received / announced; 1 on success.
     [[nodiscard]] float downloadProgress() const { return download_progress_; }
     [[nodiscard]] std::uint64_t downloadedBytes() const { return downloaded_bytes_; }
+    // The body size the server announced; 0 while unknown.
+    [[nodiscard]] std::uint64_t downloadSize() const { return download_size_; }
     [[nodiscard]] const std::string& url() const { return url_; }
     [[nodiscard]] const std::string& method() const { return method_; }
 
@@ -120,6 +122,7 @@ private:
     std::vector<std::pair<std::string, std::string>> response_headers_;
     float download_progress_ = -1.0f;
     std::uint64_t downloaded_bytes_ = 0;
+    std::uint64_t download_size_ = 0;
 };
 
 [[nodiscard]] std::string_view WebRequestResultName(WebRequest::Result result);
