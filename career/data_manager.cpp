@@ -96,6 +96,21 @@ bool ValidLevelTable(const LevelData& table) {
     return levels && bonus && rush;
 }
 
+// Reads `text` into `out` when it is a `T` that `valid` (when given) accepts; otherwise logs
+// "There is an error while loading <name>.", leaves `out` as it was and answers false.
+template <typename T>
+bool ReadTable(const std::string& text, const char* name, T& out,
+               bool (*valid)(const T&) = nullptr) {
+    T parsed;
+    if (text.empty() || !engine::JsonUtility::FromJson(text, parsed) ||
+        (valid != nullptr && !valid(parsed))) {
+        engine::Log::Error(std::string("There is an error while loading ") + name + ".");
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
+}
+
 }  // namespace
 
 DataManager* DataManager::instance() {
@@ -127,31 +142,15 @@ void DataManager::OnDestroy() {
 
 void DataManager::LoadCarData() {
     currentDataFromTXT = engine::Resources::LoadText(carDataAsset).value_or("");
-    if (currentDataFromTXT.empty()) {
-        engine::Log::Error("There is an error while loading CARDATA.");
-        return;
-    }
     CarData parsed;
-    if (!engine::JsonUtility::FromJson(currentDataFromTXT, parsed) || !ValidCarTable(parsed)) {
-        engine::Log::Error("There is an error while loading CARDATA.");
-        return;
-    }
+    if (!ReadTable(currentDataFromTXT, "CARDATA", parsed, ValidCarTable)) return;
     WarnAboutCarTable(parsed);
     carData = std::move(parsed);
 }
 
 void DataManager::LoadLevelData() {
-    const std::string text = engine::Resources::LoadText(kLevelTable).value_or("");
-    if (!text.empty()) {
-        LevelData parsed;
-        if (engine::JsonUtility::FromJson(text, parsed) && ValidLevelTable(parsed)) {
-            levelData = std::move(parsed);
-        } else {
-            engine::Log::Error("There is an error while loading LEVELDATA.");
-        }
-    } else {
-        engine::Log::Error("There is an error while loading LEVELDATA.");
-    }
+    ReadTable(engine::Resources::LoadText(kLevelTable).value_or(""), "LEVELDATA", levelData,
+              ValidLevelTable);
     // Bonus and rush rows leave the career list; a row with both flags lands in both lists.
     std::vector<Levels> careerLevels;
     for (Levels& row : levelData.levelList) {
@@ -163,31 +162,24 @@ void DataManager::LoadLevelData() {
 }
 
 void DataManager::LoadPlayerLevelData() {
-    const std::string text = engine::Resources::LoadText(kPlayerLevelTable).value_or("");
-    if (text.empty()) {
-        engine::Log::Error("There is an error while loading PLAYERLEVELDATA.");
-        return;
-    }
     PlayerLevel parsed;
-    if (!engine::JsonUtility::FromJson(text, parsed)) {
-        engine::Log::Error("There is an error while loading PLAYERLEVELDATA.");
-        return;
+    if (ReadTable(engine::Resources::LoadText(kPlayerLevelTable).value_or(""), "PLAYERLEVELDATA",
+                  parsed)) {
+        playerLevelData = std::move(parsed);
     }
-    playerLevelData = parsed;
 }
 
 void DataManager::LoadPlayerData() {
     const std::string text = engine::Prefs::GetString("PlayerData");
-    if (text.empty()) {
-        playerData = PlayerData{};
-        playerData.InitiateCarUpgradeList();
-        return;
-    }
     PlayerData parsed;
-    if (!engine::JsonUtility::FromJson(text, parsed)) {
+    const bool stored = !text.empty();
+    if (!stored || !engine::JsonUtility::FromJson(text, parsed)) {
         // The stored text stays as it is; only a later SavePlayerData replaces it.
-        engine::Log::Error(
-            "The stored \"PlayerData\" could not be read; starting with a fresh player record.");
+        if (stored) {
+            engine::Log::Error(
+                "The stored \"PlayerData\" could not be read; starting with a fresh player "
+                "record.");
+        }
         playerData = PlayerData{};
         playerData.InitiateCarUpgradeList();
         return;
