@@ -382,7 +382,15 @@ std::vector<std::string> Text::Lines(float size, float width) const {
         if (width < 0) {
             lines.emplace_back(paragraph);
         } else {
+            // Widths are kept as running sums of glyph advances, added in the order a fresh
+            // measure of the line would add them (so every fit decision is the same), instead of
+            // measuring the whole line again for every word.
+            const auto em_after = [&f](float em, std::string_view s) {
+                for (std::size_t i = 0; i < s.size();) em += f.Advance(NextCodePoint(s, i));
+                return em;
+            };
             std::string current;
+            float current_em = 0;
             bool has_current = false;
             std::size_t w = 0;
             while (w <= paragraph.size()) {
@@ -391,32 +399,35 @@ std::vector<std::string> Text::Lines(float size, float width) const {
                 const std::string_view word = paragraph.substr(w, word_end - w);
                 w = word_end + 1;
                 if (has_current) {
-                    std::string candidate = current + " ";
-                    candidate.append(word);
-                    if (f.LineWidth(candidate, size) <= limit) {
-                        current = std::move(candidate);
+                    const float candidate_em = em_after(current_em + f.Advance(' '), word);
+                    if (candidate_em * size <= limit) {
+                        current += ' ';
+                        current.append(word);
+                        current_em = candidate_em;
                         continue;
                     }
                     lines.push_back(std::move(current));
                     current.clear();
+                    current_em = 0;
                 }
                 has_current = true;
-                if (f.LineWidth(word, size) <= limit) {
+                if (const float word_em = em_after(0, word); word_em * size <= limit) {
                     current.assign(word);
+                    current_em = word_em;
                     continue;
                 }
                 // A word longer than the line breaks between characters, one at least per line.
                 for (std::size_t i = 0; i < word.size();) {
                     const std::size_t before = i;
-                    NextCodePoint(word, i);
+                    const float advance = f.Advance(NextCodePoint(word, i));
                     const std::string_view glyph = word.substr(before, i - before);
-                    std::string candidate = current;
-                    candidate.append(glyph);
-                    if (!current.empty() && f.LineWidth(candidate, size) > limit) {
+                    if (!current.empty() && (current_em + advance) * size > limit) {
                         lines.push_back(std::move(current));
                         current.assign(glyph);
+                        current_em = advance;
                     } else {
-                        current = std::move(candidate);
+                        current.append(glyph);
+                        current_em += advance;
                     }
                 }
             }
