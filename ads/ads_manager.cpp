@@ -21,10 +21,10 @@
 #include "core/brumo_debug.h"
 #include "core/delayed_call_handler.h"
 #include "core/next_frame_call.h"
-#include "engine/device.h"
-#include "engine/prefs.h"
-#include "engine/startup.h"
-#include "engine/static_reset.h"
+#include "engine/core/startup.h"
+#include "engine/core/static_reset.h"
+#include "engine/input/device.h"
+#include "engine/io/prefs.h"
 #include "scenes/game_scenes.h"
 
 namespace Brumo {

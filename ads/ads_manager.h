@@ -7,9 +7,9 @@
 
 #include "core/ads_interop.h"
 #include "core/safe_event.h"
-#include "engine/delegate.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
+#include "engine/core/delegate.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "sim/ads_sdk.h"
 
 namespace Brumo {

@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/game_object.h"
-#include "engine/routine.h"
-#include "engine/static_reset.h"
-#include "engine/world.h"
+#include "engine/core/game_object.h"
+#include "engine/core/routine.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/world.h"
 
 // Counts heap allocations, so the benchmarks can show the frame loop allocates nothing.
 // g++ inlines these replacements into the library's own new/delete pairs and then takes the

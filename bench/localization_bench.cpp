@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "localization/csv_reader.h"
 #include "localization/localization_text.h"
 

@@ -10,9 +10,9 @@
 #include <concurrentqueue/concurrentqueue.h>
 
 #include "core/next_frame_call.h"
-#include "engine/delegate.h"
-#include "engine/main_thread.h"
-#include "engine/world.h"
+#include "engine/core/delegate.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "career/career_hooks.h"
 
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
 
 namespace career {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 
 namespace career {
 

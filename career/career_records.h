@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/json_utility.h"
-#include "engine/math.h"
-#include "engine/templates.h"
-#include "engine/texture.h"
+#include "engine/core/math.h"
+#include "engine/core/templates.h"
+#include "engine/io/json_utility.h"
+#include "engine/io/texture.h"
 
 // The car career's plain records: the rows of the shipped car, level and player-level tables and
 // the per-car customisation record. Their JSON form is the engine's record mapping; fields that

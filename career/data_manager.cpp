@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/json_utility.h"
-#include "engine/log.h"
-#include "engine/object.h"
-#include "engine/prefs.h"
-#include "engine/resources.h"
-#include "engine/static_reset.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/static_reset.h"
+#include "engine/io/json_utility.h"
+#include "engine/io/prefs.h"
+#include "engine/io/resources.h"
 
 namespace career {
 

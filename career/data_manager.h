@@ -7,8 +7,8 @@
 
 #include "career/career_records.h"
 #include "career/player_data.h"
-#include "engine/game_object.h"
-#include "engine/texture.h"
+#include "engine/core/game_object.h"
+#include "engine/io/texture.h"
 
 namespace career {
 

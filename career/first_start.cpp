@@ -1,7 +1,7 @@
 #include "career/first_start.h"
 
 #include "career/career_hooks.h"
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 
 namespace career {
 

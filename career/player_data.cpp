@@ -10,8 +10,8 @@
 
 #include "career/career_hooks.h"
 #include "career/data_manager.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
 
 namespace career {
 

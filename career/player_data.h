@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "career/career_records.h"
-#include "engine/json_utility.h"
-#include "engine/math.h"
+#include "engine/core/math.h"
+#include "engine/io/json_utility.h"
 
 namespace career {
 

@@ -2,13 +2,13 @@
 
 #include "content/placeholder_ui.h"
 #include "core/core_startup.h"
-#include "engine/event_system.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/routine.h"
-#include "engine/scene.h"
-#include "engine/time.h"
-#include "engine/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui.h"
 
 namespace content {
 

@@ -1,8 +1,8 @@
 #include "content/fade_screen.h"
 
-#include "engine/game_object.h"
-#include "engine/templates.h"
-#include "engine/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/templates.h"
+#include "engine/ui/ui.h"
 #include "scenes/loading_indicators.h"
 #include "scenes/service_fade.h"
 

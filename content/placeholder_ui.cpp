@@ -1,6 +1,6 @@
 #include "content/placeholder_ui.h"
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 
 namespace content {
 

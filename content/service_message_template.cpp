@@ -1,8 +1,8 @@
 #include "content/service_message_template.h"
 
-#include "engine/game_object.h"
-#include "engine/templates.h"
-#include "engine/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/templates.h"
+#include "engine/ui/ui.h"
 #include "ui/canvas_constructor.h"
 #include "ui/service_message.h"
 

@@ -1,9 +1,9 @@
 #include "core/ads_interop.h"
 
 #include "core/next_frame_call.h"
-#include "engine/device.h"
-#include "engine/prefs.h"
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
+#include "engine/input/device.h"
+#include "engine/io/prefs.h"
 
 namespace Brumo::ADS::Core {
 

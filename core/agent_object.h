@@ -9,11 +9,11 @@
 #include <cxxabi.h>
 
 #include "core/service_container.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/object.h"
-#include "engine/static_reset.h"
-#include "engine/templates.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/templates.h"
 
 namespace Brumo {
 

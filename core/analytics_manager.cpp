@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "core/brumo_debug.h"
-#include "engine/device.h"
-#include "engine/main_thread.h"
-#include "engine/scene.h"
-#include "engine/static_reset.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/scene.h"
+#include "engine/core/static_reset.h"
+#include "engine/input/device.h"
 
 namespace Brumo {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/safe_event.h"
-#include "engine/delegate.h"
+#include "engine/core/delegate.h"
 
 namespace engine {
 class Scene;

@@ -1,7 +1,7 @@
 #include "core/application_event_agent.h"
 
-#include "engine/prefs.h"
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
+#include "engine/io/prefs.h"
 
 namespace Brumo {
 

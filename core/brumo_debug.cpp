@@ -6,9 +6,9 @@
 #include <cxxabi.h>
 
 #include "core/brumo_settings.h"
-#include "engine/device.h"
-#include "engine/log.h"
-#include "engine/static_reset.h"
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
+#include "engine/input/device.h"
 
 namespace Brumo {
 

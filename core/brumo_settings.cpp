@@ -4,8 +4,8 @@
 
 #include "core/awake_static.h"
 #include "core/const_settings.h"
-#include "engine/resources.h"
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
+#include "engine/io/resources.h"
 
 namespace Brumo {
 

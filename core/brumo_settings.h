@@ -6,8 +6,8 @@
 
 #include "core/language.h"
 #include "core/path_info.h"
-#include "engine/device.h"
-#include "engine/json_utility.h"
+#include "engine/input/device.h"
+#include "engine/io/json_utility.h"
 
 namespace Brumo {
 

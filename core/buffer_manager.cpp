@@ -1,6 +1,6 @@
 #include "core/buffer_manager.h"
 
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
 
 namespace Brumo {
 

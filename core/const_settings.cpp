@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "core/utils.h"
-#include "engine/log.h"
-#include "engine/static_reset.h"
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
 
 namespace Brumo {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/device.h"
-#include "engine/event.h"
+#include "engine/core/event.h"
+#include "engine/input/device.h"
 
 namespace Brumo {
 

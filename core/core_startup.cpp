@@ -3,7 +3,7 @@
 #include "core/brumo_settings.h"
 #include "core/pause_manager.h"
 #include "core/tween_init.h"
-#include "engine/startup.h"
+#include "engine/core/startup.h"
 
 namespace Brumo {
 

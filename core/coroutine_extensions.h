@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/delegate.h"
-#include "engine/routine.h"
+#include "engine/core/delegate.h"
+#include "engine/core/routine.h"
 
 namespace Brumo {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/brumo_debug.h"
-#include "engine/log.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 
 namespace Brumo {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/agent_object.h"
-#include "engine/delegate.h"
-#include "engine/routine.h"
+#include "engine/core/delegate.h"
+#include "engine/core/routine.h"
 
 namespace Brumo {
 

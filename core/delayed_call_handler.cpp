@@ -4,7 +4,7 @@
 
 #include "core/coroutine_handler.h"
 #include "core/next_frame_call.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace Brumo {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/delegate.h"
-#include "engine/routine.h"
+#include "engine/core/delegate.h"
+#include "engine/core/routine.h"
 
 namespace Brumo {
 

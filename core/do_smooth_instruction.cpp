@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace Brumo {
 

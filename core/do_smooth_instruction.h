@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/routine.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
 
 namespace Brumo {
 

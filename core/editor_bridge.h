@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/delegate.h"
-#include "engine/device.h"
-#include "engine/routine.h"
+#include "engine/core/delegate.h"
+#include "engine/core/routine.h"
+#include "engine/input/device.h"
 
 namespace Brumo {
 

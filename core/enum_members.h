@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/text.h"
+#include "engine/core/text.h"
 
 namespace Brumo {
 

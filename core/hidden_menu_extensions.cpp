@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/brumo_debug.h"
-#include "engine/log.h"
-#include "engine/static_reset.h"
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
 
 namespace Brumo::Utility {
 

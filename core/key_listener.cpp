@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
 
 namespace Brumo {
 

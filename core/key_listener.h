@@ -4,7 +4,7 @@
 
 #include "core/agent_object.h"
 #include "core/safe_event.h"
-#include "engine/input.h"
+#include "engine/input/input.h"
 
 namespace Brumo {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/brumo_debug.h"
-#include "engine/device.h"
-#include "engine/log.h"
-#include "engine/main_thread.h"
-#include "engine/prefs.h"
-#include "engine/static_reset.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/static_reset.h"
+#include "engine/input/device.h"
+#include "engine/io/prefs.h"
 
 namespace Brumo {
 

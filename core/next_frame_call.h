@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "core/agent_object.h"
-#include "engine/delegate.h"
+#include "engine/core/delegate.h"
 
 namespace Brumo {
 

@@ -1,7 +1,7 @@
 #include "core/orientation_monitor.h"
 
-#include "engine/device.h"
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
+#include "engine/input/device.h"
 
 namespace Brumo {
 

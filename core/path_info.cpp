@@ -4,8 +4,8 @@
 
 #include "core/brumo_settings.h"
 #include "core/editor_brumo_settings.h"
-#include "engine/text.h"
-#include "sim/download_cache.h"
+#include "engine/core/text.h"
+#include "engine/io/download_cache.h"
 
 namespace Brumo {
 
@@ -144,7 +144,7 @@ std::string PathInfo::GetPlatformFolderName(engine::RuntimePlatform platform) {
 int PathInfo::ClearOtherCachedVersions(const std::string& bundle, const std::string& version) {
     const auto slash = bundle.find_last_of('/');
     const std::string file_name = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
-    return sim::DownloadCache::ClearOtherCachedVersions(file_name, version);
+    return engine::DownloadCache::ClearOtherCachedVersions(file_name, version);
 }
 
 }  // namespace Brumo

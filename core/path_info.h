@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "core/language.h"
-#include "engine/device.h"
-#include "engine/json_utility.h"
+#include "engine/input/device.h"
+#include "engine/io/json_utility.h"
 
 namespace Brumo {
 

@@ -7,10 +7,10 @@
 #include "core/awake_static.h"
 #include "core/brumo_debug.h"
 #include "core/coroutine_handler.h"
-#include "engine/audio.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/audio/audio.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 
 namespace Brumo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/safe_event.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace Brumo {
 

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <span>
 
-#include "engine/game_object.h"
-#include "engine/math.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
 
 namespace Brumo {
 

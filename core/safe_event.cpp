@@ -7,7 +7,7 @@
 #include <cxxabi.h>
 
 #include "core/brumo_debug.h"
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace Brumo::detail {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/delegate.h"
+#include "engine/core/delegate.h"
 
 namespace Brumo {
 

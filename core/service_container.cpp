@@ -1,8 +1,8 @@
 #include "core/service_container.h"
 
-#include "engine/event_system.h"
-#include "engine/static_reset.h"
-#include "engine/ui.h"
+#include "engine/core/static_reset.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui.h"
 
 namespace Brumo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/templates.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/templates.h"
 
 namespace Brumo {
 

@@ -8,7 +8,7 @@
 
 #include "core/const_settings.h"
 #include "core/utils.h"
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace Brumo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/texture.h"
+#include "engine/io/texture.h"
 
 namespace Brumo {
 

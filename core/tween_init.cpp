@@ -4,9 +4,9 @@
 
 #include "core/awake_static.h"
 #include "core/pause_manager.h"
-#include "engine/device.h"
-#include "engine/startup.h"
-#include "engine/static_reset.h"
+#include "engine/core/startup.h"
+#include "engine/core/static_reset.h"
+#include "engine/input/device.h"
 
 namespace Brumo::Initialize {
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/agent_object.h"
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
 
 namespace Brumo {
 

@@ -10,12 +10,12 @@
 
 #include "core/brumo_debug.h"
 #include "core/next_frame_call.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/time.h"
-#include "engine/ui.h"
-#include "sim/animator.h"
-#include "sim/camera.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/io/prefs.h"
+#include "engine/ui/animator.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/ui.h"
 
 namespace Brumo {
 
@@ -137,7 +137,7 @@ void Utils::LogException(const std::exception& e, std::string_view prefix) {
     CatchedException::Log(prefix, e);
 }
 
-float Utils::GetClipLength(const sim::Animator* animator, std::string_view clipName) {
+float Utils::GetClipLength(const engine::Animator* animator, std::string_view clipName) {
     if (animator != nullptr) {
         for (const auto& clip : animator->clips)
             if (clip.name == clipName) return clip.length;
@@ -184,7 +184,7 @@ float Utils::CalcMultiplier(engine::Vector3 current, engine::Vector3 target, flo
 }
 
 float Utils::GetAspectDelta(float min_aspect, float max_aspect) {
-    const sim::Camera* camera = sim::Camera::main();
+    const engine::Camera* camera = engine::Camera::main();
     if (camera == nullptr) return 0;
     const float lo = std::min(min_aspect, max_aspect);
     const float hi = std::max(min_aspect, max_aspect);

@@ -22,18 +22,16 @@
 
 #include "core/editor_bridge.h"
 #include "core/enum_members.h"
-#include "engine/device.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/random.h"
-#include "engine/routine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/input/device.h"
 
 namespace engine {
-class CanvasGroup;
-}
-namespace sim {
 class Animator;
-}
+class CanvasGroup;
+}  // namespace engine
 
 namespace Brumo {
 
@@ -217,7 +215,7 @@ public:
     static void LogException(const std::exception& e, std::string_view prefix);
 
     // The length of the animator's first clip named `clipName`; otherwise an error and 0.
-    [[nodiscard]] static float GetClipLength(const sim::Animator* animator,
+    [[nodiscard]] static float GetClipLength(const engine::Animator* animator,
                                              std::string_view clipName);
 
     // Fades the group's opacity to `target` (clamped to [0, 1]) at a constant speed over

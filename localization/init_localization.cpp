@@ -4,7 +4,7 @@
 
 #include "core/awake_static.h"
 #include "core/brumo_settings.h"
-#include "engine/startup.h"
+#include "engine/core/startup.h"
 #include "localization/localization_manager.h"
 #include "localization/localization_resources.h"
 

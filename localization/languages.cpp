@@ -6,9 +6,9 @@
 #include "core/brumo_debug.h"
 #include "core/brumo_settings.h"
 #include "core/next_frame_call.h"
-#include "engine/device.h"
-#include "engine/prefs.h"
-#include "engine/text.h"
+#include "engine/core/text.h"
+#include "engine/input/device.h"
+#include "engine/io/prefs.h"
 #include "localization/localization_manager.h"
 #include "localization/localization_storage.h"
 

@@ -16,11 +16,11 @@
 
 #include "core/brumo_debug.h"
 #include "core/utils.h"
-#include "engine/device.h"
-#include "engine/resources.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
-#include "engine/web_request.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/input/device.h"
+#include "engine/io/resources.h"
+#include "engine/net/web_request.h"
 #include "localization/localization_manager.h"
 
 // Sections: settings hooks; cache file names; creation and the loadable part; the loading

@@ -9,7 +9,7 @@
 #include "core/brumo_settings.h"
 #include "core/language.h"
 #include "core/path_info.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "localization/localization_text.h"
 #include "scenes/loadable_object.h"
 

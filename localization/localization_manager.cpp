@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/brumo_debug.h"
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
 #include "localization/languages.h"
 #include "localization/loadable_lang_text.h"
 

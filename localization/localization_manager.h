@@ -7,7 +7,7 @@
 #include "core/brumo_settings.h"
 #include "core/language.h"
 #include "core/safe_event.h"
-#include "engine/audio_clip.h"
+#include "engine/io/audio_clip.h"
 #include "localization/localization_storage.h"
 #include "localization/localization_text.h"
 

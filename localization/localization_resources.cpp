@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/brumo_debug.h"
-#include "engine/resources.h"
+#include "engine/io/resources.h"
 #include "localization/languages.h"
 
 namespace Brumo::Localization {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "core/brumo_debug.h"
-#include "engine/static_reset.h"
-#include "engine/text.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/text.h"
 #include "localization/languages.h"
 #include "localization/localization_manager.h"
 

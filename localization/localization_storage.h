@@ -7,7 +7,7 @@
 
 #include "core/language.h"
 #include "core/safe_event.h"
-#include "engine/audio_clip.h"
+#include "engine/io/audio_clip.h"
 
 namespace Brumo::Localization {
 

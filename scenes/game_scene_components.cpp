@@ -2,11 +2,11 @@
 
 #include "core/analytics_manager.h"
 #include "core/key_listener.h"
-#include "engine/device.h"
-#include "engine/log.h"
-#include "engine/math.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/input/device.h"
 
 namespace Brumo {
 

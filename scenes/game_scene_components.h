@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/event_system.h"
-#include "engine/game_object.h"
-#include "engine/input.h"
-#include "engine/routine.h"
-#include "engine/scene.h"
-#include "engine/ui_controls.h"
+#include "engine/core/game_object.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui_controls.h"
 #include "scenes/game_scenes.h"
 
 namespace Brumo {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/utils.h"
-#include "engine/log.h"
-#include "engine/static_reset.h"
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
 #include "scenes/scene_hooks.h"
 
 namespace Brumo {

@@ -9,8 +9,8 @@
 
 #include "core/enum_members.h"
 #include "core/safe_event.h"
-#include "engine/delegate.h"
-#include "engine/scene.h"
+#include "engine/core/delegate.h"
+#include "engine/core/scene.h"
 #include "scenes/scene_loader_base.h"
 
 namespace Brumo {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace Brumo::SceneManagement {
 

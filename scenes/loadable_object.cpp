@@ -19,8 +19,8 @@
 #include <fmt/format.h>
 
 #include "core/coroutine_handler.h"
-#include "engine/text.h"
-#include "engine/time.h"
+#include "engine/core/text.h"
+#include "engine/core/time.h"
 #include "scenes/scene_hooks.h"
 #include "scenes/scene_loader_base.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/async_operation.h"
-#include "engine/routine.h"
+#include "engine/core/async_operation.h"
+#include "engine/core/routine.h"
 #include "scenes/loadable.h"
 #include "scenes/scene_offer.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/ui/ui.h"
 
 namespace Brumo::SceneManagement {
 

@@ -20,11 +20,11 @@
 #include "core/awake_static.h"
 #include "core/coroutine_handler.h"
 #include "core/key_listener.h"
-#include "engine/scene.h"
-#include "engine/startup.h"
-#include "engine/static_reset.h"
-#include "engine/text.h"
-#include "engine/time.h"
+#include "engine/core/scene.h"
+#include "engine/core/startup.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/text.h"
+#include "engine/core/time.h"
 #include "scenes/scene_hooks.h"
 
 namespace Brumo::SceneManagement {

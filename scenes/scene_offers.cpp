@@ -16,9 +16,9 @@
 
 #include "core/agent_object.h"
 #include "core/brumo_debug.h"
-#include "engine/device.h"
-#include "engine/scene.h"
-#include "engine/time.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/device.h"
 #include "scenes/scene_hooks.h"
 #include "scenes/scene_loader_base.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/coroutine_handler.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
 #include "scenes/scene_hooks.h"
 
 namespace Brumo::SceneManagement {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/agent_object.h"
-#include "engine/delegate.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/routine.h"
-#include "engine/ui.h"
+#include "engine/core/delegate.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/ui/ui.h"
 
 namespace Brumo::SceneManagement {
 

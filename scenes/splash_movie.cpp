@@ -1,8 +1,8 @@
 #include "scenes/splash_movie.h"
 
 #include "core/brumo_settings.h"
-#include "engine/math.h"
-#include "engine/startup.h"
+#include "engine/core/math.h"
+#include "engine/core/startup.h"
 #include "sim/movie.h"
 
 namespace {

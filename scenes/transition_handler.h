@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "core/brumo_settings.h"
-#include "engine/delegate.h"
-#include "engine/math.h"
-#include "engine/routine.h"
-#include "engine/scene.h"
+#include "engine/core/delegate.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
 #include "scenes/scene_offer.h"
 
 namespace Brumo::SceneManagement {

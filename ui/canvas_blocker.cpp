@@ -1,7 +1,7 @@
 #include "ui/canvas_blocker.h"
 
-#include "engine/log.h"
-#include "engine/static_reset.h"
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
 
 namespace Brumo {
 

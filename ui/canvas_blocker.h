@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/safe_event.h"
-#include "engine/event_system.h"
-#include "engine/game_object.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/event_system.h"
 
 namespace Brumo {
 

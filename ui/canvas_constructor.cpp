@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/service_container.h"
-#include "engine/event_system.h"
-#include "engine/static_reset.h"
-#include "engine/ui_layout.h"
+#include "engine/core/static_reset.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui_layout.h"
 
 namespace Brumo {
 

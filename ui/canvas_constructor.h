@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core/safe_event.h"
-#include "engine/delegate.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/ui.h"
-#include "engine/ui_controls.h"
+#include "engine/core/delegate.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_controls.h"
 
 namespace Brumo {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/service_container.h"
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace Brumo {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "core/agent_object.h"
-#include "engine/object.h"
-#include "engine/routine.h"
-#include "engine/ui.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/ui/ui.h"
 
 namespace Brumo {
 

@@ -10,12 +10,12 @@
 
 #include <cxxabi.h>
 
-#include "engine/game_object.h"
-#include "engine/input.h"
-#include "engine/prefs.h"
-#include "engine/scene.h"
-#include "engine/time.h"
-#include "engine/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/io/prefs.h"
+#include "engine/ui/ui.h"
 
 namespace brumo_app {
 

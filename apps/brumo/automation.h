@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "headless/headless.h"
 
 namespace brumo_app {

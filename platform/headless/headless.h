@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/device.h"
+#include "engine/input/device.h"
 
 namespace engine::headless {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/delegate.h"
-#include "engine/json_utility.h"
-#include "engine/math.h"
+#include "engine/core/delegate.h"
+#include "engine/core/math.h"
+#include "engine/io/json_utility.h"
 
 // A simulated ads mediation SDK: settings, a start-up preset, a manager builder, managers that
 // load, show and report adverts, and banner views. It behaves like a real mediation SDK seen from

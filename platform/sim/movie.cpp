@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "engine/device.h"
-#include "engine/log.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/device.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 
 namespace sim {
 

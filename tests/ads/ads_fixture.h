@@ -7,10 +7,10 @@
 
 #include "ads/ads_manager.h"
 #include "core/brumo_debug.h"
-#include "engine/prefs.h"
-#include "engine/resources.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/io/prefs.h"
+#include "engine/io/resources.h"
 #include "sim/ads_sdk.h"
 #include "testing/world_fixture.h"
 

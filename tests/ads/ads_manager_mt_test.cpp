@@ -9,10 +9,10 @@
 
 #include "ads/ads_manager.h"
 #include "core/ads_interop.h"
-#include "engine/main_thread.h"
-#include "engine/prefs.h"
-#include "engine/resources.h"
-#include "engine/world.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/world.h"
+#include "engine/io/prefs.h"
+#include "engine/io/resources.h"
 #include "sim/ads_sdk.h"
 #include "testing/world_fixture.h"
 

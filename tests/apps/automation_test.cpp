@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/event_system.h"
-#include "engine/game_object.h"
-#include "engine/input.h"
-#include "engine/prefs.h"
-#include "engine/scene.h"
-#include "engine/time.h"
-#include "engine/ui.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/io/prefs.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui.h"
 #include "headless/headless.h"
 #include "testing/world_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/static_reset.h"
+#include "engine/core/static_reset.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 
 #include "career/career_hooks.h"
 #include "career/first_start.h"
-#include "engine/game_object.h"
-#include "engine/prefs.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
-#include "engine/texture.h"
-#include "engine/world.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+#include "engine/io/prefs.h"
+#include "engine/io/resources.h"
+#include "engine/io/texture.h"
 #include "testing/world_fixture.h"
 
 namespace {

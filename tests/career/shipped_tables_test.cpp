@@ -8,9 +8,9 @@
 
 #include "career/data_manager.h"
 #include "career/first_start.h"
-#include "engine/game_object.h"
-#include "engine/prefs.h"
-#include "engine/resources.h"
+#include "engine/core/game_object.h"
+#include "engine/io/prefs.h"
+#include "engine/io/resources.h"
 #include "testing/world_fixture.h"
 
 namespace {

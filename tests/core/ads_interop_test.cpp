@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/device.h"
-#include "engine/prefs.h"
-#include "engine/world.h"
+#include "engine/core/world.h"
+#include "engine/input/device.h"
+#include "engine/io/prefs.h"
 #include "testing/world_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/analytics_manager.h"
-#include "engine/main_thread.h"
+#include "engine/core/main_thread.h"
 #include "testing/world_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/analytics_manager.h"
-#include "engine/device.h"
-#include "engine/scene.h"
+#include "engine/core/scene.h"
+#include "engine/input/device.h"
 #include "testing/world_fixture.h"
 
 namespace {

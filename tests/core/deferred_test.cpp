@@ -10,11 +10,11 @@
 #include "core/delayed_call_handler.h"
 #include "core/do_smooth_instruction.h"
 #include "core/next_frame_call.h"
-#include "engine/prefs.h"
-#include "engine/scene.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/scene.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/io/prefs.h"
 #include "testing/world_fixture.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include "core/pause_manager.h"
 #include "core/safe_event.h"
 #include "core/service_container.h"
-#include "engine/audio.h"
-#include "engine/device.h"
-#include "engine/input.h"
-#include "engine/prefs.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/audio/audio.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/device.h"
+#include "engine/input/input.h"
+#include "engine/io/prefs.h"
 #include "testing/world_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/next_frame_call.h"
-#include "engine/main_thread.h"
-#include "engine/world.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/world.h"
 #include "testing/world_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/brumo_settings.h"
 #include "core_temp_dir.h"
-#include "engine/device.h"
-#include "sim/download_cache.h"
+#include "engine/input/device.h"
+#include "engine/io/download_cache.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -245,15 +245,16 @@ TEST_F(PathInfoTest, PlatformFolderNames) {
 
 TEST_F(PathInfoTest, ClearOtherCachedVersionsKeepsTheNamedOne) {
     core_testing::TempDir dir;
-    sim::DownloadCache::SetRoot(dir.path());
+    engine::DownloadCache::SetRoot(dir.path());
     for (const char* version : {"1", "2", "3"})
-        ASSERT_TRUE(sim::DownloadCache::Store("english.bundle", version, "bytes"));
-    ASSERT_TRUE(sim::DownloadCache::Store("other.bundle", "1", "bytes"));
+        ASSERT_TRUE(engine::DownloadCache::Store("english.bundle", version, "bytes"));
+    ASSERT_TRUE(engine::DownloadCache::Store("other.bundle", "1", "bytes"));
 
     EXPECT_EQ(PathInfo::ClearOtherCachedVersions("https://cdn/AndroidBundles/english.bundle", "2"),
               2);
-    EXPECT_EQ(sim::DownloadCache::CachedVersions("english.bundle"), std::vector<std::string>{"2"});
-    EXPECT_EQ(sim::DownloadCache::CachedVersions("other.bundle"), std::vector<std::string>{"1"});
+    EXPECT_EQ(engine::DownloadCache::CachedVersions("english.bundle"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(engine::DownloadCache::CachedVersions("other.bundle"), std::vector<std::string>{"1"});
     EXPECT_EQ(PathInfo::ClearOtherCachedVersions("never.cached", "1"), 0);
 }
 

@@ -8,8 +8,8 @@
 #include "core/brumo_settings.h"
 #include "core/const_settings.h"
 #include "core_temp_dir.h"
-#include "engine/device.h"
-#include "engine/resources.h"
+#include "engine/input/device.h"
+#include "engine/io/resources.h"
 #include "testing/world_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "core/destroy_with_delay.h"
 #include "core/rect_transform_utils.h"
 #include "core_temp_dir.h"
-#include "engine/device.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/core/world.h"
+#include "engine/input/device.h"
+#include "engine/ui/ui.h"
 #include "testing/world_fixture.h"
 
 namespace {

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/game_object.h"
-#include "engine/prefs.h"
-#include "engine/random.h"
-#include "engine/ui.h"
-#include "engine/world.h"
-#include "sim/animator.h"
-#include "sim/camera.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/io/prefs.h"
+#include "engine/ui/animator.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/ui.h"
 #include "testing/world_fixture.h"
 
 namespace game {
@@ -341,7 +341,7 @@ TEST_F(UtilsTest, AspectDelta) {
     EXPECT_FLOAT_EQ(Utils::GetAspectDelta(1, 2), 0);  // no main camera
     auto& object = engine::GameObject::Create("Main Camera");
     object.set_tag("MainCamera");
-    auto& camera = object.AddComponent<sim::Camera>();
+    auto& camera = object.AddComponent<engine::Camera>();
     struct Case {
         float aspect, lo, hi, delta;
     };
@@ -357,7 +357,7 @@ TEST_F(UtilsTest, AspectDelta) {
 
 TEST_F(UtilsTest, ClipLength) {
     auto& object = engine::GameObject::Create("Hero");
-    auto& animator = object.AddComponent<sim::Animator>();
+    auto& animator = object.AddComponent<engine::Animator>();
     animator.clips = {{"Idle", 1.0f}, {"Punch", 0.4f}, {"Punch", 9.0f}};
     EXPECT_FLOAT_EQ(Utils::GetClipLength(&animator, "Punch"), 0.4f);
     EXPECT_TRUE(log_->Entries().empty());
@@ -370,7 +370,7 @@ TEST_F(UtilsTest, ClipLength) {
 
 TEST_F(UtilsTest, FadeInActivatesFadeOutDeactivates) {
     auto& host_object = engine::GameObject::Create("Host");
-    auto& host = host_object.AddComponent<sim::Animator>();  // any component hosts routines
+    auto& host = host_object.AddComponent<engine::Animator>();  // any component hosts routines
     auto& panel = engine::GameObject::Create("Panel", engine::TransformKind::Rect);
     auto& group = panel.AddComponent<engine::CanvasGroup>();
     group.alpha = 0;
@@ -395,7 +395,7 @@ TEST_F(UtilsTest, FadeInActivatesFadeOutDeactivates) {
 }
 
 TEST_F(UtilsTest, FadeOfADestroyedGroupEndsQuietly) {
-    auto& host = engine::GameObject::Create("Host").AddComponent<sim::Animator>();
+    auto& host = engine::GameObject::Create("Host").AddComponent<engine::Animator>();
     auto& panel = engine::GameObject::Create("Panel", engine::TransformKind::Rect);
     auto& group = panel.AddComponent<engine::CanvasGroup>();
     bool called = false;

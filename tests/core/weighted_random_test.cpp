@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/random_list.h"
-#include "engine/random.h"
+#include "engine/core/random.h"
 #include "testing/world_fixture.h"
 
 namespace {

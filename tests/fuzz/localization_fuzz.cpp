@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "localization/csv_reader.h"
 #include "localization/localization_text.h"
 

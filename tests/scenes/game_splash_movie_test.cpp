@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/brumo_settings.h"
-#include "engine/device.h"
-#include "engine/startup.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/startup.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/device.h"
 #include "scenes/splash_movie.h"
 #include "sim/movie.h"
 #include "testing/frames.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/async_operation.h"
-#include "engine/routine.h"
-#include "engine/time.h"
+#include "engine/core/async_operation.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
 #include "scene_flow_fixture.h"
 #include "scenes/loadable_object.h"
 #include "scenes/scene_hooks.h"

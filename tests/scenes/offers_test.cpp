@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/device.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
+#include "engine/input/device.h"
 #include "scene_flow_fixture.h"
 #include "scenes/scene_loader_base.h"
 #include "scenes/scene_offer.h"

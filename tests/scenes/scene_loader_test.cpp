@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/startup.h"
-#include "engine/time.h"
+#include "engine/core/startup.h"
+#include "engine/core/time.h"
 #include "scene_flow_fixture.h"
 #include "scenes/loading_indicators.h"
 #include "scenes/scene_hooks.h"

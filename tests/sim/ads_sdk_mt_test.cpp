@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/main_thread.h"
-#include "engine/resources.h"
-#include "engine/static_reset.h"
-#include "engine/world.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/world.h"
+#include "engine/io/resources.h"
 #include "sim/ads_sdk.h"
 #include "testing/world_fixture.h"
 

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "engine/device.h"
-#include "engine/main_thread.h"
-#include "engine/resources.h"
-#include "engine/static_reset.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/device.h"
+#include "engine/io/resources.h"
 #include "testing/world_fixture.h"
 
 namespace {

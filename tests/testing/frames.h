@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/math.h"
-#include "engine/world.h"
+#include "engine/core/math.h"
+#include "engine/core/world.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 #include "testing/world_fixture.h"
 
-#include "engine/main_thread.h"
-#include "engine/static_reset.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/static_reset.h"
 
 namespace testing_support {
 

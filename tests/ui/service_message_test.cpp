@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "core/service_container.h"
-#include "engine/device.h"
-#include "engine/game_object.h"
-#include "engine/static_reset.h"
-#include "engine/templates.h"
-#include "engine/time.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/core/game_object.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/templates.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/device.h"
+#include "engine/ui/ui.h"
 #include "testing/world_fixture.h"
 
 namespace {

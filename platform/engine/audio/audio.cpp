@@ -1,0 +1,233 @@
+#include "engine/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+
+struct ListenerState {
+    float volume = 1;
+    bool pause = false;
+};
+ListenerState& Listener() {
+    static ListenerState state;
+    return state;
+}
+
+// Every live source, for the frame clock. Never freed: sources can outlive static teardown
+// (the world singleton is destroyed after this file's statics).
+std::vector<AudioSource*>& Sources() {
+    static auto* sources = new std::vector<AudioSource*>();
+    return *sources;
+}
+
+float Clamp01(float value) { return value <= 0 ? 0.0f : value >= 1 ? 1.0f : value; }
+
+// A clip's length in seconds, from its sample count (more exact than its float length).
+double LengthOf(const AudioClip& clip) {
+    return static_cast<double>(clip.samples()) / clip.frequency();
+}
+
+bool Usable(float value, const char* what) {
+    if (std::isnan(value)) {
+        Log::Warning(std::string(what) + ": ignored a value that is not a number");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The frame hook that runs every source's clock.
+struct AudioClock {
+    static void Tick() {
+        const double dt = Time::state().unscaled_delta;
+        const std::int64_t frame = Time::frameCount();
+        const bool listener_paused = Listener().pause;
+        for (AudioSource* source : Sources()) {
+            if (source->paused_ || (listener_paused && !source->ignoreListenerPause)) continue;
+            source->Advance(dt * source->pitch_, frame);
+        }
+    }
+};
+
+namespace {
+
+void EnsureHooked() {
+    // Idempotent; audio runs at the start of the frame, beside time itself.
+    World::RegisterSystem(FramePhase::BeginFrame, &AudioClock::Tick);
+}
+
+const bool kRegistered = [] {
+    StaticReset::Register([] { Listener() = ListenerState{}; });
+    EnsureHooked();
+    return true;
+}();
+
+}  // namespace
+
+// ---- AudioListener ---------------------------------------------------------------------------
+
+float AudioListener::volume() { return Listener().volume; }
+
+void AudioListener::set_volume(float value) {
+    if (Usable(value, "AudioListener.volume")) Listener().volume = Clamp01(value);
+}
+
+bool AudioListener::pause() { return Listener().pause; }
+void AudioListener::set_pause(bool value) { Listener().pause = value; }
+
+// ---- AudioSource -----------------------------------------------------------------------------
+
+AudioSource::AudioSource() {
+    (void)kRegistered;
+    static const bool kHooked = (EnsureHooked(), true);
+    (void)kHooked;
+    Sources().push_back(this);
+}
+
+AudioSource::AudioSource(std::shared_ptr<AudioClip> clip) : AudioSource() {
+    clip_ = std::move(clip);
+}
+
+AudioSource::~AudioSource() {
+    auto& sources = Sources();
+    sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && clip_ != nullptr) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::set_clip(std::shared_ptr<AudioClip> clip) {
+    if (clip == clip_) return;
+    clip_ = std::move(clip);
+    playing_ = false;
+    time_ = 0;
+    SettleStopped();
+}
+
+bool AudioSource::CanPlay(const char* what) const {
+    if (isActiveAndEnabled()) return true;
+    Log::Warning(std::string("AudioSource.") + what + ": '" + gameObject().name() +
+                 "' cannot play while it is disabled or inactive");
+    return false;
+}
+
+void AudioSource::Play() {
+    if (clip_ == nullptr) {
+        Log::Warning("AudioSource.Play: '" + gameObject().name() + "' has no clip to play");
+        return;
+    }
+    if (!CanPlay("Play")) return;
+    if (playing_ || paused_ || time_ >= LengthOf(*clip_)) time_ = 0;
+    paused_ = false;
+    playing_ = LengthOf(*clip_) > 0;  // an empty clip is over as soon as it starts
+    clip_hold_frame_ = Time::frameCount();
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+    if (clip == nullptr) {
+        Log::Warning("AudioSource.PlayOneShot: '" + gameObject().name() + "' was given no clip");
+        return;
+    }
+    if (!CanPlay("PlayOneShot") || !Usable(volumeScale, "AudioSource.PlayOneShot")) return;
+    if (LengthOf(*clip) <= 0) return;
+    one_shots_.push_back({std::move(clip), Clamp01(volumeScale), 0, Time::frameCount()});
+}
+
+void AudioSource::Pause() {
+    if (playing_ || !one_shots_.empty()) paused_ = true;
+}
+
+void AudioSource::UnPause() {
+    if (!paused_) return;
+    paused_ = false;
+    resume_frame_ = Time::frameCount();
+}
+
+void AudioSource::Stop() {
+    playing_ = false;
+    paused_ = false;
+    time_ = 0;
+    one_shots_.clear();
+}
+
+bool AudioSource::isPlaying() const { return !paused_ && (playing_ || !one_shots_.empty()); }
+
+void AudioSource::set_volume(float value) {
+    if (Usable(value, "AudioSource.volume")) volume_ = Clamp01(value);
+}
+
+void AudioSource::set_pitch(float value) {
+    if (!std::isfinite(value)) {
+        Log::Warning("AudioSource.pitch: ignored a pitch that is not a finite number");
+        return;
+    }
+    pitch_ = std::max(value, 0.0f);
+}
+
+void AudioSource::set_time(float seconds) {
+    if (clip_ == nullptr || !Usable(seconds, "AudioSource.time")) return;
+    time_ = std::clamp(static_cast<double>(seconds), 0.0, LengthOf(*clip_));
+    clip_hold_frame_ = Time::frameCount();
+}
+
+int AudioSource::timeSamples() const {
+    if (clip_ == nullptr) return 0;
+    // A little slack so a sum of frame times that lands a hair under a sample boundary does
+    // not read one sample short.
+    const double samples = std::floor(time_ * clip_->frequency() + 1e-6);
+    return static_cast<int>(std::min(samples, static_cast<double>(clip_->samples())));
+}
+
+void AudioSource::set_timeSamples(int samples) {
+    if (clip_ == nullptr) return;
+    time_ = static_cast<double>(std::clamp(samples, 0, clip_->samples())) / clip_->frequency();
+    clip_hold_frame_ = Time::frameCount();
+}
+
+float AudioSource::effectiveVolume() const {
+    if (mute) return 0;
+    const float group =
+        outputAudioMixerGroup != nullptr ? Clamp01(outputAudioMixerGroup->volume) : 1;
+    return volume_ * group * Listener().volume;
+}
+
+void AudioSource::Advance(double seconds, std::int64_t frame) {
+    if (frame == resume_frame_) return;
+    if (playing_ && frame != clip_hold_frame_ && clip_ != nullptr) {
+        const double length = LengthOf(*clip_);
+        time_ += seconds;
+        if (time_ >= length) {
+            if (loop) {
+                time_ = std::fmod(time_, length);
+            } else {
+                playing_ = false;
+                time_ = 0;
+            }
+        }
+    }
+    for (OneShot& shot : one_shots_) {
+        if (shot.start_frame != frame) shot.elapsed += seconds;
+    }
+    std::erase_if(one_shots_,
+                  [](const OneShot& shot) { return shot.elapsed >= LengthOf(*shot.clip); });
+    SettleStopped();
+}
+
+void AudioSource::SettleStopped() {
+    // Nothing left to hold: a later Pause or UnPause has nothing to act on.
+    if (!playing_ && one_shots_.empty()) paused_ = false;
+}
+
+}  // namespace engine

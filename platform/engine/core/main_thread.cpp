@@ -1,0 +1,47 @@
+#include "engine/core/main_thread.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace engine::MainThread {
+
+namespace {
+struct Queue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> calls;
+    std::atomic<std::thread::id> main_id{std::this_thread::get_id()};
+};
+Queue& TheQueue() {
+    static Queue queue;
+    return queue;
+}
+}  // namespace
+
+void Post(std::function<void()> call) {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    q.calls.push_back(std::move(call));
+}
+
+void Drain() {
+    Queue& q = TheQueue();
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard lock(q.mutex);
+        calls.swap(q.calls);
+    }
+    for (auto& call : calls) call();
+}
+
+bool IsMainThread() { return TheQueue().main_id.load() == std::this_thread::get_id(); }
+
+void BindToCurrentThread() { TheQueue().main_id.store(std::this_thread::get_id()); }
+
+void Clear() {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    q.calls.clear();
+}
+
+}  // namespace engine::MainThread

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class ScreenOrientation {
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    AutoRotation
+};
+enum class NetworkReachability {
+    NotReachable,
+    ReachableViaCarrierDataNetwork,
+    ReachableViaLocalAreaNetwork
+};
+enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, WindowsPlayer, OSXPlayer };
+
+// Screen size, safe area, orientation and sleep timeout. Read by everyone on the main thread; set
+// by the back end (headless: by tests and the program's options).
+class Screen {
+public:
+    [[nodiscard]] static int width() { return state().width; }
+    [[nodiscard]] static int height() { return state().height; }
+    [[nodiscard]] static Rect safeArea() { return state().safe_area; }
+    [[nodiscard]] static float dpi() { return state().dpi; }
+    [[nodiscard]] static ScreenOrientation orientation() { return state().orientation; }
+    static void set_orientation(ScreenOrientation o) { state().orientation = o; }
+    // Seconds before the screen dims; -1 = never, -2 = system setting.
+    [[nodiscard]] static int sleepTimeout() { return state().sleep_timeout; }
+    static void set_sleepTimeout(int value) { state().sleep_timeout = value; }
+
+    // For back ends: the safe area follows the size unless set after it.
+    static void SetSize(int width, int height);
+    static void SetSafeArea(Rect area) { state().safe_area = area; }
+    static void SetDpi(float dpi) { state().dpi = dpi; }
+
+    struct State {
+        int width = 1920, height = 1080;
+        Rect safe_area{0, 0, 1920, 1080};
+        float dpi = 320;
+        ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+        int sleep_timeout = -2;
+    };
+    static State& state();
+};
+
+// What the program knows of itself and its device.
+class Application {
+public:
+    [[nodiscard]] static RuntimePlatform platform() { return state().platform; }
+    [[nodiscard]] static bool isMobilePlatform() {
+        return state().platform == RuntimePlatform::Android ||
+               state().platform == RuntimePlatform::IPhonePlayer;
+    }
+    [[nodiscard]] static bool isEditor() { return false; }
+    [[nodiscard]] static const std::string& identifier() { return state().identifier; }
+    [[nodiscard]] static const std::string& version() { return state().version; }
+    [[nodiscard]] static const std::string& productName() { return state().product_name; }
+    [[nodiscard]] static bool isDevelopmentBuild() { return state().development_build; }
+    [[nodiscard]] static NetworkReachability internetReachability() { return state().reachability; }
+    // Folder for files the program keeps (caches, the preference store by default).
+    [[nodiscard]] static const std::string& persistentDataPath() {
+        return state().persistent_data_path;
+    }
+    // Read-only data shipped beside the program (local copies of downloadable data).
+    [[nodiscard]] static const std::string& streamingAssetsPath() {
+        return state().streaming_assets_path;
+    }
+    [[nodiscard]] static const std::string& systemLanguage() { return state().system_language; }
+    [[nodiscard]] static bool isFocused() { return state().focused; }
+    [[nodiscard]] static bool isPaused() { return state().paused; }
+    [[nodiscard]] static int targetFrameRate() { return state().target_frame_rate; }
+    static void set_targetFrameRate(int fps) { state().target_frame_rate = fps; }
+    // Asks the program to end after the current frame.
+    static void Quit() { state().quit_requested = true; }
+    [[nodiscard]] static bool quitRequested() { return state().quit_requested; }
+    static void OpenURL(const std::string& url);
+    // The URLs opened so far (the headless back end opens nothing).
+    [[nodiscard]] static const std::vector<std::string>& openedUrls() {
+        return state().opened_urls;
+    }
+
+    struct State {
+        RuntimePlatform platform = RuntimePlatform::Android;
+        std::string identifier = "com.brumo.game";
+        std::string version = "1.0.0";
+        std::string product_name = "Brumo";
+        bool development_build = false;
+        NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+        std::string persistent_data_path = "/tmp/brumo";
+        std::string streaming_assets_path = "content/StreamingAssets";
+        // A locale-like name ("English", "Russian", "Hindi"...), as the device reports it.
+        std::string system_language = "English";
+        bool focused = true;
+        bool paused = false;
+        int target_frame_rate = -1;
+        bool quit_requested = false;
+        std::vector<std::string> opened_urls;
+    };
+    static State& state();
+};
+
+// Graphics quality levels by name.
+class QualitySettings {
+public:
+    [[nodiscard]] static const std::vector<std::string>& names() { return state().names; }
+    [[nodiscard]] static int GetQualityLevel() { return state().level; }
+    static void SetQualityLevel(int level);
+
+    struct State {
+        std::vector<std::string> names{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
+        int level = 3;
+    };
+    static State& state();
+};
+
+}  // namespace engine
