@@ -2,17 +2,16 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
-# Files compiled together per target: with few cores, one batch per target costs least CPU time;
-# with many, batches of 8 keep the cores busy and rebuild less after an edit.
-UNITY_BATCH ?= $(if $(filter 1 2 3 4,$(JOBS)),0,8)
+# Warnings are errors in CI builds (CI=true), so a warning cannot land.
+WERROR ?= $(if $(CI),ON,OFF)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
-CONFIGURE = cmake -S . -G Ninja $(LAUNCHER) -DBRUMO_UNITY_BATCH=$(UNITY_BATCH) $(CMAKE_FLAGS)
+CONFIGURE = cmake -S . -G Ninja $(LAUNCHER) -DBRUMO_UNITY_BATCH=0 -DBRUMO_WERROR=$(WERROR) $(CMAKE_FLAGS)
 # ccache hits across clones of the project: paths relative to the tree, the folder not hashed.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: deps build run test test-plain test-asan test-tsan test-fuzz bench format clean
+.PHONY: deps build run test check check-format check-sources test-plain test-asan test-tsan test-fuzz bench format tidy clean
 
 deps:
 	@./tools/install-deps.sh
@@ -24,7 +23,17 @@ build: deps
 run: build
 	./$(BUILD)/apps/brumo/brumo run --development --content content --prefs $(BUILD)/run-prefs.db --script tools/run.script
 
-test: test-plain test-asan test-tsan test-fuzz
+test: check test-plain test-asan test-tsan test-fuzz
+
+# Checks that need no full build: formatting, and every source file compiling on its own.
+check: check-format check-sources
+
+check-format: deps
+	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror && echo "formatting: clean"
+
+check-sources: deps
+	$(CONFIGURE) -B build-check -DCMAKE_BUILD_TYPE=Debug -DBRUMO_UNITY=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+	JOBS=$(JOBS) python3 tools/check_sources.py build-check
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -56,5 +65,9 @@ bench: deps
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
+# clang-tidy with the tree's .clang-tidy, over the plain build's compile commands.
+tidy: build
+	git ls-files '*.cpp' | grep -v '^tests/tools/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
+
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-bench
+	rm -rf build build-asan build-tsan build-fuzz build-bench build-check

@@ -1,6 +1,9 @@
 # One library target per module folder; tests are one executable per module.
 
-set(BRUMO_UNITY_BATCH 8 CACHE STRING "Source files compiled together (0: all files of a target)")
+# All files of a target compile as one batch on every machine: it costs least on few cores and
+# shows every clash of file-local names everywhere. The source check turns batches off.
+option(BRUMO_UNITY "Compile each target's files as one combined batch" ON)
+set(BRUMO_UNITY_BATCH 0 CACHE STRING "Source files compiled together (0: all files of a target)")
 
 # Precompiled headers are built once per kind of target and reused by all of that kind: each
 # built alone took about as long as compiling several source files, once for every module and
@@ -32,7 +35,7 @@ function(brumo_module name)
   target_precompile_headers(${name} REUSE_FROM brumo_pch_modules)
   # Compiled in batches, as the tests are: names in a source file's anonymous namespace must
   # differ from those of the other files of its module.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRUMO_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${BRUMO_UNITY} UNITY_BUILD_BATCH_SIZE ${BRUMO_UNITY_BATCH})
 endfunction()
 
 add_custom_target(brumo_threaded_tests)
@@ -50,7 +53,7 @@ function(brumo_test name)
   # Test files are small next to the headers they share: compiling them in batches of a few
   # files saves most of a cold build's time. Names in a test file's anonymous namespace must
   # therefore differ from those of the other test files of its executable.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRUMO_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${BRUMO_UNITY} UNITY_BUILD_BATCH_SIZE ${BRUMO_UNITY_BATCH})
   add_test(NAME ${name} COMMAND ${name})
   set(labels unit ${T_LABELS})
   if(T_THREADED)

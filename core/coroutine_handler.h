@@ -58,6 +58,9 @@ public:
         bool spacer_ = false;
     };
 
+    // The component's own Start stays visible beside the static ones.
+    using engine::Component::Start;
+
     // Starts the routine on the scene-bound host (created if missing) or on the persistent one.
     // Null when the routine is null or could not be started (logged).
     static engine::Coroutine Start(engine::RoutinePtr routine, bool bindOnScene = false);

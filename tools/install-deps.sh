@@ -6,7 +6,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libfmt-dev libssl-dev uuid-dev libstb-dev libsndfile1-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev libboost-dev
-  openssl ccache
+  openssl ccache python3 clang-format clang-tidy
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -112,7 +112,7 @@ TEST_F(UiControlsTest, ToggleGroupKeepsOneOnAndSwitchOffFollowsTheGroup) {
         std::vector<std::string> events;
         const std::string names[] = {"A", "B", "C"};
         for (int i = 0; i < 3; ++i) {
-            GameObject& go = AddRect(canvas(), names[i], {100.0f * i, 0, 80, 80});
+            GameObject& go = AddRect(canvas(), names[i], {100.0f * float(i), 0, 80, 80});
             go.AddComponent<engine::Image>();
             GameObject& mark = AddRect(go.transform(), "Mark", {0, 0, 10, 10});
             auto& toggle = go.AddComponent<Toggle>();
@@ -129,7 +129,7 @@ TEST_F(UiControlsTest, ToggleGroupKeepsOneOnAndSwitchOffFollowsTheGroup) {
         Toggle& target = *toggles[static_cast<std::size_t>(c.step.index)];
         switch (c.step.kind) {
             case Step::Tap:
-                Tap({100.0f * c.step.index + 40, 40});
+                Tap({100.0f * float(c.step.index) + 40, 40});
                 break;
             case Step::SetOn:
                 target.set_isOn(true);
