@@ -453,7 +453,8 @@ TEST_F(AsyncLoadTest, SliderShowsAFifthUntilReadyThenOpensTwoSecondsLater) {
     }
     // Ready this frame: the slider starts easing from where it was, and the open is set two
     // seconds of game time ahead, once; the later frames that ask again do not move it.
-    EXPECT_FLOAT_EQ(slider_->value(), engine::Mathf::Lerp(before_ready, 1.0f, static_cast<float>(2.0 * kFrame)));
+    EXPECT_FLOAT_EQ(slider_->value(),
+                    engine::Mathf::Lerp(before_ready, 1.0f, static_cast<float>(2.0 * kFrame)));
     ASSERT_TRUE(load_->openSceneAt().has_value());
     const double open_at = *load_->openSceneAt();
     EXPECT_NEAR(open_at, engine::Time::timeAsDouble() + 2.0, 1e-9);

@@ -399,7 +399,8 @@ TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndReplaced) {
     const fs::path good = dir_ / "good.db";
     ASSERT_TRUE(Prefs::OpenFile(good.string()));
     for (int i = 0; i < 400; ++i) {
-        Prefs::SetString("LevelStar" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26)));
+        Prefs::SetString("LevelStar" + std::to_string(i),
+                         std::string(100, static_cast<char>('a' + i % 26)));
     }
     ASSERT_TRUE(Prefs::Close());
     const std::string store = ReadBytes(good);

@@ -53,7 +53,8 @@ protected:
         engine::Texture2D texture(width, height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                texture.SetPixel(x, y, {float(x) / float(width), float(y) / float(height), 0.5f, 1.0f});
+                texture.SetPixel(x, y,
+                                 {float(x) / float(width), float(y) / float(height), 0.5f, 1.0f});
             }
         }
         return texture;
@@ -287,7 +288,9 @@ TEST_F(TextureTest, PngEncodingRoundTripsEveryPixel) {
     engine::Texture2D texture(5, 3);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 5; ++x) {
-            texture.SetPixel(x, y, {float(x) * 0.25f, float(y) * 0.5f, float(x + y) / 6.0f, (x % 2) ? 1.0f : 0.2f});
+            texture.SetPixel(
+                x, y,
+                {float(x) * 0.25f, float(y) * 0.5f, float(x + y) / 6.0f, (x % 2) ? 1.0f : 0.2f});
         }
     }
     const std::vector<std::uint8_t> png = texture.EncodeToPNG();
