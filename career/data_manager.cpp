@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/next_frame_call.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/static_reset.h"
@@ -111,6 +112,31 @@ bool ReadTable(const std::string& text, const char* name, T& out,
     return true;
 }
 
+// A record saved before the car table grew (or changed order) lacks or misplaces customisation
+// records, and the garage looks them up by garage index: put each car's own record (a fresh one
+// when missing) at its table position. Records of cars no longer in the table stay, after them.
+void MergeCustomisationRecords(std::vector<CarAndUpgrades>& records, const std::vector<Car>& cars) {
+    std::vector<CarAndUpgrades> merged;
+    merged.reserve(std::max(records.size(), cars.size()));
+    std::vector<bool> taken(records.size(), false);
+    for (const Car& car : cars) {
+        std::size_t i = 0;
+        while (i < records.size() && (taken[i] || records[i].carName != car.carName)) ++i;
+        if (i < records.size()) {
+            taken[i] = true;
+            merged.push_back(std::move(records[i]));
+        } else {
+            CarAndUpgrades fresh;
+            fresh.carName = car.carName;
+            merged.push_back(std::move(fresh));
+        }
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!taken[i]) merged.push_back(std::move(records[i]));
+    }
+    records = std::move(merged);
+}
+
 }  // namespace
 
 DataManager* DataManager::instance() {
@@ -184,22 +210,13 @@ void DataManager::LoadPlayerData() {
         playerData.InitiateCarUpgradeList();
         return;
     }
-    // A record saved before the car table grew lacks the customisation records of the new cars.
-    for (const Car& car : carData.cars) {
-        const bool present =
-            std::any_of(parsed.carAndUpgrades.begin(), parsed.carAndUpgrades.end(),
-                        [&](const CarAndUpgrades& r) { return r.carName == car.carName; });
-        if (!present) {
-            CarAndUpgrades record;
-            record.carName = car.carName;
-            parsed.carAndUpgrades.push_back(std::move(record));
-        }
-    }
+    MergeCustomisationRecords(parsed.carAndUpgrades, carData.cars);
     playerData = std::move(parsed);
 }
 
 void DataManager::SavePlayerData() {
     engine::Prefs::SetString("PlayerData", engine::JsonUtility::ToJson(playerData));
+    Brumo::NextFrameCall::SavePrefs();
 }
 
 void DataManager::AssignCarSprites() {

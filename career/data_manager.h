@@ -20,7 +20,9 @@ namespace career {
 // (one that comes with a reloaded menu scene) destroys its own scene object and loads nothing.
 // Configure `carSprites` before the component wakes (build its object under DeferredActivation).
 // Bad tables are logged and leave the empty table; a player record that does not parse is logged
-// and replaced by a fresh one in memory, never overwriting the stored text. Main thread only.
+// and replaced by a fresh one in memory, never overwriting the stored text. A stored record's
+// customisation records are merged by car name into car-table order (fresh ones for cars added
+// since), so they line up with garage indices. Main thread only.
 class DataManager final : public engine::Component {
 public:
     DataManager() = default;
@@ -43,7 +45,7 @@ public:
     void LoadLevelData();
     void LoadPlayerLevelData();
     void LoadPlayerData();
-    // Writes the JSON of playerData to "PlayerData".
+    // Writes the JSON of playerData to "PlayerData", saved on the next frame.
     void SavePlayerData();
 
 protected:

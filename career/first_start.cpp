@@ -1,6 +1,7 @@
 #include "career/first_start.h"
 
 #include "career/career_hooks.h"
+#include "core/next_frame_call.h"
 #include "engine/io/prefs.h"
 
 namespace career {
@@ -14,6 +15,8 @@ bool WriteFirstStartDefaults() {
     Prefs::SetInt("FirstOpen", 1);
     Prefs::SetInt("Music", 1);
     Prefs::SetInt("Effects", 1);
+    // The starting coins must outlive an app killed right after the first start.
+    Brumo::NextFrameCall::SavePrefs();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "career/career_hooks.h"
 #include "career/data_manager.h"
+#include "core/next_frame_call.h"
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
 
@@ -19,6 +20,10 @@ namespace {
 
 using engine::Prefs;
 using engine::Log::Error;
+
+// Career state lives only in preference keys: every write is followed by one save on the next
+// frame (however many writes the frame makes), so a purchase survives the app being killed.
+void SaveNextFrame() { Brumo::NextFrameCall::SavePrefs(); }
 
 bool Contains(const std::vector<Car>& list, const Car& car) {
     return std::any_of(list.begin(), list.end(),
@@ -93,6 +98,7 @@ void PlayerData::BuyCar(int carIndex) {
     Prefs::SetInt(PurchasedCarKey(car.carName), 1);
     engine::Log::Info("Purchased");
     Prefs::SetInt("SelectedCarIndex", carIndex);
+    SaveNextFrame();
     userOwnedCarClasses.emplace_back(CarClassName(car.carClass));
     if (!Contains(userOwnedCars, car)) userOwnedCars.push_back(car);
 }
@@ -109,6 +115,7 @@ void PlayerData::BuyCarFromReward(int carIndex, const std::vector<Car>& car) {
     const Car won = car[static_cast<std::size_t>(carIndex)];
     Prefs::SetInt(PurchasedCarKey(won.carName), 1);
     Prefs::SetInt(RewardCarKey(won.carName), 1);
+    SaveNextFrame();
     // Positions in the prize list are not garage indices; the fuel keys use the table position.
     const auto row = std::find_if(cars->begin(), cars->end(),
                                   [&](const Car& c) { return c.carName == won.carName; });
@@ -140,14 +147,17 @@ void PlayerData::CalculatePlayerLevel() {
         playerCurrentExp = 0;
     }
     Prefs::SetInt("PlayerLevel", playerLevel);
+    SaveNextFrame();
 }
 
 void PlayerData::PurchaseFrontSensor(std::string_view carName) {
     Prefs::SetInt("FrontSensor" + std::string(carName), 1);
+    SaveNextFrame();
 }
 
 void PlayerData::PurchaseRearSensor(std::string_view carName) {
     Prefs::SetInt("RearSensor" + std::string(carName), 1);
+    SaveNextFrame();
 }
 
 void PlayerData::PurchaseColor(int ColorIndex, engine::Color CurrentColor,
@@ -158,6 +168,7 @@ void PlayerData::PurchaseColor(int ColorIndex, engine::Color CurrentColor,
         record->currentEmissionColor.push_back(EmissionColor);
     }
     Prefs::SetInt("CarColor" + std::string(CarName), ColorIndex);
+    SaveNextFrame();
 }
 
 void PlayerData::PurchaseRim(int RimIndex, std::string_view CarName) {
@@ -165,6 +176,7 @@ void PlayerData::PurchaseRim(int RimIndex, std::string_view CarName) {
         record->rimIndex.push_back(RimIndex);
     }
     Prefs::SetInt("CarRim" + std::string(CarName), RimIndex);
+    SaveNextFrame();
 }
 
 void PlayerData::PurchaseSticker(int StickerIndex, std::string_view CarName) {
@@ -178,12 +190,14 @@ void PlayerData::PurchaseCaliper(int CaliperIndex, std::string_view CarName) {
         record->caliperIndex.push_back(CaliperIndex);
     }
     Prefs::SetInt("CarCaliper" + std::string(CarName), CaliperIndex);
+    SaveNextFrame();
 }
 
 void PlayerData::GainCoin(float coinAmount) {
     if (!ValidAmount(coinAmount, "GainCoin")) return;
     playerCoin = Prefs::GetFloat("PlayerCoin") + coinAmount;
     Prefs::SetFloat("PlayerCoin", playerCoin);
+    SaveNextFrame();
     Call(Hooks().PlayGainCoin);
 }
 
@@ -191,6 +205,7 @@ void PlayerData::GainToken(float tokenAmount) {
     if (!ValidAmount(tokenAmount, "GainToken")) return;
     playerToken = Prefs::GetFloat("PlayerToken") + tokenAmount;
     Prefs::SetFloat("PlayerToken", playerToken);
+    SaveNextFrame();
 }
 
 bool PlayerData::LoseCash(float amount) {
@@ -207,6 +222,7 @@ bool PlayerData::LoseCash(float amount) {
     }
     playerCoin -= amount;
     Prefs::SetFloat("PlayerCoin", playerCoin);
+    SaveNextFrame();
     Call(Hooks().UpdateUserUI);
     return true;
 }

@@ -13,6 +13,9 @@ namespace career {
 // The player's record. The authoritative player state lives in individual preference keys; this
 // record is a cache that is read at start, and its operations keep both in step.
 //
+// Every operation that writes a key (coins, tokens, ownership, rewards, customisation, level)
+// asks for one save of the preference store on the next frame.
+//
 // The operations that need the car table take it from `DataManager::instance()`; without a live
 // store they log an error and change nothing. Main thread only (they use the preference store).
 struct PlayerData {

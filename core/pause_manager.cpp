@@ -47,7 +47,7 @@ void PauseManager::SetPause(bool pause) {
     PauseManagerState& s = ThePauseManagerState();
     if (s.allowAppPause == pause) {
         s.allowAppPause = !pause;
-        BrumoDebugExtensions::Log(BrumoDebug::Game,
+        BrumoDebugExtensions::Log(BrumoDebug::SceneLoader,
                                   std::string("App pause ") + (pause ? "locked" : "unlocked"));
     }
     ApplyPauseState(pause);
@@ -64,7 +64,7 @@ void PauseManager::OnApplicationPause(bool app_pause) {
     if (!ThePauseManagerState().allowAppPause || ADS::Core::AdsInterop::isFullscreenAdVisible())
         return;
     BrumoDebugExtensions::Log(
-        BrumoDebug::Game,
+        BrumoDebug::SceneLoader,
         std::string("Pause ") + (app_pause ? "true" : "false") + " from OnApplicationPause");
     ApplyPauseState(app_pause);
 }

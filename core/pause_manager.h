@@ -12,7 +12,8 @@ namespace Brumo {
 // resume cannot unpause the game. An OS pause is also ignored while a full-screen advert is
 // visible (the advert pauses the application; the game must not react to that). While paused,
 // a routine on the persistent host forces the time scale back to 0 after every fixed step, so
-// nothing else can restart time. Main thread only.
+// nothing else can restart time. Its log lines are core service lines of the SceneLoader
+// category. Main thread only.
 class PauseManager {
 public:
     PauseManager() = delete;

@@ -15,8 +15,10 @@ namespace {
 struct State {
     std::shared_ptr<Localization::LocalizationText> text;
     std::shared_ptr<Localization::LocalizationStorage> storage;
-    // The language whose table was asked for last; only its answer may become current.
-    Language requested_text_lang = Language::None;
+    // The newest language choice: only its table may become current, or the main language's
+    // while that choice is known to have no table.
+    Language chosen_text_lang = Language::None;
+    bool main_fallback = false;
 };
 
 State& S() {
@@ -88,14 +90,15 @@ Language LocalizationManager::GetLanguage() {
 }
 
 void LocalizationManager::InitLanguageText(Language lang) {
+    if (BrumoSettings::settings().locale_text_format == TextFormat::none) return;
+    S().chosen_text_lang = lang;
+    S().main_fallback = false;
+    LoadText(lang);
+}
+
+void LocalizationManager::LoadText(Language lang) {
     const TextFormat format = BrumoSettings::settings().locale_text_format;
-    if (format == TextFormat::none) return;
-    if (S().text && S().text->loaded_lang == lang) {
-        // Already current: a late answer for another language must not replace it.
-        S().requested_text_lang = lang;
-        return;
-    }
-    S().requested_text_lang = lang;
+    if (S().text && S().text->loaded_lang == lang) return;
     auto loadable = Localization::LoadableLangText::Create(
         BrumoSettings::settings().localized_text_path, format, &ResultLoadTextHandler, lang);
     loadable->LoadOnZeroScene();
@@ -103,18 +106,28 @@ void LocalizationManager::InitLanguageText(Language lang) {
 
 void LocalizationManager::ResultLoadTextHandler(std::shared_ptr<LocalizationText> result,
                                                 bool successfully, Language lang) {
+    State& s = S();
+    const Language main = Languages::GetMainLanguage();
     if (successfully && result) {
-        const Language requested = S().requested_text_lang;
-        if (requested != Language::None && lang != requested) {
+        const bool wanted = s.chosen_text_lang == Language::None || lang == s.chosen_text_lang ||
+                            (s.main_fallback && lang == main);
+        if (!wanted) {
             BrumoDebugExtensions::Log(BrumoDebug::Localization,
                                       "Text for " + Name(lang) + " arrived after a newer choice");
             return;
         }
+        // The choice's own table ends a fallback that was started for it.
+        if (lang == s.chosen_text_lang) s.main_fallback = false;
         result->loaded_lang = lang;
-        S().text = std::move(result);
+        s.text = std::move(result);
         return;
     }
-    if (lang != Languages::GetMainLanguage()) InitLanguageText(Languages::GetMainLanguage());
+    // Only the newest choice falls back: an older choice failing late must not undo it.
+    const bool newest = s.chosen_text_lang == Language::None || lang == s.chosen_text_lang;
+    if (newest && lang != main) {
+        s.main_fallback = true;
+        LoadText(main);
+    }
     BrumoDebugExtensions::Warning(BrumoDebug::Localization,
                                   "Text file for " + Name(lang) + " not found !");
 }

@@ -55,10 +55,11 @@ public:
     // table already is that language's). In "InitScene" the load waits for the first
     // transition; elsewhere it starts at once.
     static void InitLanguageText(Language lang);
-    // The loader's completion. A success becomes the current table, unless another language's
-    // table was asked for since (a late answer never replaces a newer choice). A failure logs
-    // "Text file for <name> not found !" and, for a language other than the main one, loads the
-    // main language's table.
+    // The loader's completion. A success becomes the current table when it is the newest
+    // choice's (or the main language's while that choice fell back); a late answer never
+    // replaces a newer choice. A failure logs "Text file for <name> not found !" and, for the
+    // newest choice when it is not the main language, loads the main language's table; a fallback
+    // never replaces the record of a newer choice.
     static void ResultLoadTextHandler(std::shared_ptr<LocalizationText> result, bool successfully,
                                       Language lang);
 
@@ -73,6 +74,10 @@ public:
     // The current language's clip, else a non-language clip; names ignore letter case. A name
     // found nowhere: "Sound [<name>] not found!" and null.
     [[nodiscard]] static std::shared_ptr<engine::AudioClip> GetSound(std::string_view name);
+
+private:
+    // Starts the table load of `lang` unless it is the current table; leaves the choice alone.
+    static void LoadText(Language lang);
 };
 
 }  // namespace Brumo

@@ -43,11 +43,9 @@ void SwitchBackToScene::OnKey(engine::KeyCode key) {
     // The key listener already keeps quiet during a switch; asking the loader as well keeps a
     // press then from reaching it as a refused request.
     if (key != engine::KeyCode::Escape || SceneLoader::IsLoadingLevel()) return;
-    std::string target = sceneName;
-    if (target.empty() && target_scene != Scenes::None) target = SceneName(target_scene);
-    // Nothing configured: back means the scene the player came from.
-    if (target.empty()) target = SceneLoader::GetPreviousSceneName();
-    SceneLoader::SwitchToScene(target, -1.0f);
+    // With nothing configured the target is "None", which the loader refuses and logs: a scene
+    // without a back target keeps the player where they are.
+    SceneLoader::SwitchToScene(sceneName.empty() ? SceneName(target_scene) : sceneName, -1.0f);
 }
 
 // ---- init --------------------------------------------------------------------------------------

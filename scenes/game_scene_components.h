@@ -29,8 +29,9 @@ public:
 };
 
 // Goes to another scene on the Escape / back key while enabled: `sceneName` when set, else the
-// member `target_scene`, else (both unset) the loader's previous scene; with the settings' fade
-// duration. A press during a running scene switch is ignored. Main thread only.
+// member `target_scene`, with the settings' fade duration. With neither set the target is "None",
+// which the loader refuses with its logged error. A press during a running scene switch is
+// ignored. Main thread only.
 class SwitchBackToScene : public engine::Component {
 public:
     std::string sceneName;

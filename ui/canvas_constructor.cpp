@@ -85,15 +85,28 @@ std::shared_ptr<const engine::Font> CanvasConstructor::defaultFont() {
 
 // ---- canvases ----------------------------------------------------------------------------------
 
+namespace {
+
+// Active in the hierarchy, or will be once the objects of a running build wake: an asleep object
+// reads inactive in the hierarchy until then, so its own flag and its parents' decide.
+bool ActiveUpTheChain(const GameObject& go) {
+    for (const engine::Transform* t = &go.transform(); t != nullptr; t = t->parent()) {
+        if (!t->gameObject().activeSelf()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CanvasConstructor::CreateEventSystemIfNotExist() {
     if (engine::EventSystem::current() != nullptr) return;
-    // One that is enabled but not current yet (asleep while a scene or template is being built,
-    // or waiting for the current one to go) becomes current on its own: a second would only
-    // wait behind it.
+    // One that is enabled and active in the hierarchy but not current yet (asleep while a scene
+    // or template is being built, or waiting for the current one to go) becomes current on its
+    // own: a second would only wait behind it. One under an inactive parent never does.
     for (GameObject* root : engine::AllRootObjects()) {
         for (engine::EventSystem* system :
              root->GetComponentsInChildren<engine::EventSystem>(true)) {
-            if (system->enabled() && system->gameObject().activeSelf()) return;
+            if (system->enabled() && ActiveUpTheChain(system->gameObject())) return;
         }
     }
     GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();

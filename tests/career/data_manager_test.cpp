@@ -326,14 +326,26 @@ TEST_F(CareerStoreTest, SavedPlayerRecordReadsBackEqual) {
     EXPECT_EQ(log_->Count(LogType::Error, ""), 0u);
 }
 
-TEST_F(CareerStoreTest, AnOlderRecordGetsRecordsForCarsAddedSince) {
-    Prefs::SetString("PlayerData", R"({"playerName": "Old", "carAndUpgrades": [{"carName": "Beta",)"
-                                   R"( "rimIndex": [2]}]})");
+// The garage looks customisation records up by garage index: an older record (cars added since,
+// or another order) is merged by name into car-table order; a record of a car no longer in the
+// table is kept after them.
+TEST_F(CareerStoreTest, AnOlderRecordIsMergedIntoCarTableOrder) {
+    Prefs::SetString("PlayerData", R"({"playerName": "Old", "carAndUpgrades": [)"
+                                   R"({"carName": "Gamma", "rimIndex": [1]},)"
+                                   R"({"carName": "Retired", "rimIndex": [4]},)"
+                                   R"({"carName": "Beta", "rimIndex": [2]}]})");
     DataManager& store = CreateStore();
     EXPECT_EQ(store.playerData.playerName, "Old");
     EXPECT_EQ(RecordNames(store.playerData),
-              (std::vector<std::string>{"Beta", "Alpha", "Gamma", "Hauler"}));
-    EXPECT_EQ(store.playerData.carAndUpgrades[0].rimIndex, std::vector<int>{2});
+              (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Hauler", "Retired"}));
+    const std::vector<std::vector<int>> rims = {{}, {2}, {1}, {}, {4}};
+    for (std::size_t i = 0; i < rims.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(store.playerData.carAndUpgrades[i].rimIndex, rims[i]);
+    }
+    for (std::size_t i = 0; i < store.carData.cars.size(); ++i) {
+        EXPECT_EQ(store.playerData.carAndUpgrades[i].carName, store.carData.cars[i].carName);
+    }
 }
 
 TEST_F(CareerStoreTest, SpritesGoToCarsByGarageIndex) {
@@ -465,6 +477,46 @@ TEST_F(CareerStoreTest, GainsAddToTheStoredBalances) {
     EXPECT_EQ(Prefs::GetFloat("PlayerCoin"), 600);
     EXPECT_EQ(Prefs::GetFloat("PlayerToken"), 5);
     EXPECT_EQ(log_->Count(LogType::Error, "nothing changed"), 2u);
+}
+
+// ---- saves --------------------------------------------------------------------------------------
+
+// A purchase must survive the app being killed after it: each write is saved on the next frame.
+TEST_F(CareerStoreTest, CareerWritesAreSavedOnTheNextFrame) {
+    ASSERT_TRUE(Prefs::OpenFile((root_ / "prefs.db").string()));
+    CreateStore();
+    Prefs::SetFloat("PlayerCoin", 5000);
+    ASSERT_TRUE(Prefs::Save());
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } rows[] = {
+        {"first start", [] { EXPECT_TRUE(career::WriteFirstStartDefaults()); }},
+        {"buy", [] { Player().BuyCar(1); }},
+        {"reward",
+         [] { Player().BuyCarFromReward(0, {DataManager::instance()->carData.cars[2]}); }},
+        {"coins", [] { Player().GainCoin(10); }},
+        {"tokens", [] { Player().GainToken(1); }},
+        {"spend", [] { EXPECT_TRUE(Player().LoseCash(100)); }},
+        {"sensor", [] { Player().PurchaseFrontSensor("Alpha"); }},
+        {"paint", [] { Player().PurchaseColor(1, {}, {}, "Alpha"); }},
+        {"level", [] { Player().CalculatePlayerLevel(); }},
+        {"a frame of many writes",
+         [] {
+             Player().BuyCar(0);
+             Player().GainCoin(5);
+             Player().GainToken(5);
+             EXPECT_TRUE(Player().LoseCash(5));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.write();
+        EXPECT_TRUE(Prefs::HasUnsavedChanges()) << "saved at the next frame, not at once";
+        engine::World::Get().Step(1.0 / 60);
+        EXPECT_FALSE(Prefs::HasUnsavedChanges());
+    }
+    EXPECT_EQ(log_->Count(LogType::Error, ""), 0u);
 }
 
 // ---- owned cars -----------------------------------------------------------------------------

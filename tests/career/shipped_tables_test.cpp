@@ -96,6 +96,32 @@ TEST_F(ShippedTablesTest, CarTableFitsTheGarage) {
         << "the first car is bought with the starting coins";
 }
 
+// The garage adds a fifth of the range per upgrade step, in float, to the stored float value:
+// five steps from the minimum must land on the maximum itself, or the gauge and the level scenes
+// see a car that never quite reaches its top value.
+TEST_F(ShippedTablesTest, FiveUpgradeStepsReachEachMaximumExactly) {
+    ASSERT_FALSE(cars().empty());
+    for (const Car& car : cars()) {
+        const struct {
+            const char* line;
+            float min;
+            float max;
+        } lines[] = {
+            {"engine", car.minEngineTorque, car.maxEngineTorque},
+            {"brakes", car.minBrakePower, car.maxBrakePower},
+            {"steering", car.minSteerAngle, car.maxSteerAngle},
+        };
+        for (const auto& line : lines) {
+            SCOPED_TRACE(car.carName + " " + line.line);
+            const float step = (line.max - line.min) / 5;
+            float value = line.min;
+            for (int i = 0; i < 5; ++i) value = value + step;
+            EXPECT_EQ(value, line.max) << "step by step";
+            EXPECT_EQ(line.min + 5 * step, line.max) << "five steps at once";
+        }
+    }
+}
+
 TEST_F(ShippedTablesTest, CarNamesAreDistinctAndNoneContainsAnother) {
     // Customisation purchases go to the first record whose name contains the car's name.
     for (const Car& a : cars()) {

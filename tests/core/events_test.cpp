@@ -8,6 +8,7 @@
 #include "core/application_event_agent.h"
 #include "core/awake_static.h"
 #include "core/brumo_debug.h"
+#include "core/brumo_settings.h"
 #include "core/buffer_manager.h"
 #include "core/key_listener.h"
 #include "core/orientation_monitor.h"
@@ -393,15 +394,35 @@ TEST_F(PauseManagerTest, GamePauseLocksOutTheSystemAndFullscreenAdvertsBlockIt) 
     }
 }
 
-TEST_F(PauseManagerTest, LockAndUnlockAreLogged) {
-    Brumo::BrumoDebugExtensions::SetEnabled(Brumo::BrumoDebug::Game, true);
-    PauseManager::SetPause(true);
-    PauseManager::SetPause(true);  // already locked: no second line
-    EXPECT_FALSE(PauseManager::allowAppPause());
-    PauseManager::SetPause(false);
-    EXPECT_TRUE(PauseManager::allowAppPause());
-    EXPECT_EQ(log_->Count(LogType::Info, "Brumo Game \u25BA App pause locked"), 1u);
-    EXPECT_EQ(log_->Count(LogType::Info, "Brumo Game \u25BA App pause unlocked"), 1u);
+// The pause lines are core service lines: the scene-loader setting switches them, not the kind of
+// build.
+TEST_F(PauseManagerTest, LockUnlockAndSystemPauseAreSceneLoaderLines) {
+    const std::string tag = Brumo::BrumoDebugExtensions::GetTag(Brumo::BrumoDebug::SceneLoader);
+    const struct {
+        bool development_build;
+        bool scene_loader_debug;
+    } rows[] = {{false, true}, {true, false}, {true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("development ") + (row.development_build ? "on" : "off") +
+                     ", scene loader " + (row.scene_loader_debug ? "on" : "off"));
+        log_->Clear();
+        engine::Application::state().development_build = row.development_build;
+        Brumo::BrumoSettings::settings().scene_loader_debug = row.scene_loader_debug;
+        PauseManager::SetPause(true);
+        PauseManager::SetPause(true);  // already locked: no second line
+        EXPECT_FALSE(PauseManager::allowAppPause());
+        PauseManager::SetPause(false);
+        EXPECT_TRUE(PauseManager::allowAppPause());
+        World::Get().SendApplicationPause(true);
+        World::Get().SendApplicationPause(false);
+        const std::size_t expected = row.scene_loader_debug ? 1u : 0u;
+        EXPECT_EQ(log_->Count(LogType::Info, tag + "App pause locked"), expected);
+        EXPECT_EQ(log_->Count(LogType::Info, tag + "App pause unlocked"), expected);
+        EXPECT_EQ(log_->Count(LogType::Info, tag + "Pause true from OnApplicationPause"), expected);
+        EXPECT_EQ(log_->Count(LogType::Info, tag + "Pause false from OnApplicationPause"),
+                  expected);
+        EXPECT_EQ(log_->Count(LogType::Info, "Brumo Game"), 0u);
+    }
 }
 
 TEST_F(PauseManagerTest, TimeStaysFrozenUntilResumed) {

@@ -20,6 +20,7 @@
 #include "engine/io/resources.h"
 #include "engine/ui/ui.h"
 #include "localization/init_localization.h"
+#include "localization/languages.h"
 #include "localization/loadable_lang_text.h"
 #include "localization/localization_manager.h"
 #include "scenes/scene_loader_base.h"
@@ -307,6 +308,56 @@ TEST_F(LangDownloadTest, DownloadedTableLoadsDuringTheFirstSceneTransition) {
     ASSERT_TRUE(RunUntil([] { return !SceneLoaderBase::IsLoadingLevel(); }));
     EXPECT_EQ(SceneLoaderBase::FindLoadable<LoadableLangText>(), nullptr);
     EXPECT_EQ(log_->Count(LogType::Error, ""), 0u);
+}
+
+// Two choices while their tables are on the way, German without a table on the server and the
+// Russian answer slow: the newest choice decides the texts, and they agree with the saved
+// language.
+TEST_F(LangDownloadTest, NewestChoiceWinsOverAnEarlierChoicesFallback) {
+    const struct {
+        const char* name;
+        std::vector<Language> choices;
+        Language text;
+        const char* play;
+    } rows[] = {
+        {"failing choice, then one with a table",
+         {Language::German, Language::Russian},
+         Language::Russian,
+         "Играть"},
+        {"choice with a table, then a failing one",
+         {Language::Russian, Language::German},
+         Language::English,
+         "Play"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();  // a clean world and cache per row
+        auto& settings = Brumo::BrumoSettings::settings();
+        settings.available_languages = {Language::English, Language::Russian, Language::German};
+        engine::Application::state().system_language = "English";
+        StartServer([](TestServer& s) {
+            Serve(s, "/lang/Textenglish.json", kEnglish);
+            s.Get("/lang/Textrussian.json", [&s](const httplib::Request&, httplib::Response& res) {
+                s.SleepUnlessStopped(std::chrono::milliseconds(300));
+                res.set_content(kRussian, "application/json");
+            });
+        });
+        Brumo::Localization::InitLocalization::Init();
+        ASSERT_TRUE(
+            RunUntil([] { return LocalizationManager::loaded_text_lang() == Language::English; }));
+
+        for (Language lang : row.choices) Brumo::Languages::SetLanguage(lang);
+        // Both answers are in once the slow one has been cached.
+        ASSERT_TRUE(RunUntil([&] { return fs::exists(CacheFile(Language::Russian)); }));
+        Frames(3);
+        const Language newest = row.choices.back();
+        EXPECT_EQ(LocalizationManager::GetLanguage(), newest);
+        EXPECT_EQ(engine::Prefs::GetInt("CurrentLanguage"), static_cast<int>(newest));
+        EXPECT_EQ(LocalizationManager::loaded_text_lang(), row.text);
+        EXPECT_EQ(LocalizationManager::GetString("Play"), row.play);
+        EXPECT_TRUE(log_->Contains(LogType::Warning, "Text file for German not found !"));
+    }
 }
 
 }  // namespace

@@ -246,6 +246,13 @@ TEST_F(LocalizationManagerTest, LateTableOfAnEarlierChoiceIsDropped) {
     LocalizationManager::ResultLoadTextHandler(stale, true, Language::English);
     Frames(3);
     EXPECT_EQ(LocalizationManager::GetString("Play"), "Играть");
+
+    // A late failure of an earlier choice falls back to nothing: the newer choice stays.
+    LocalizationManager::ResultLoadTextHandler(nullptr, false, Language::German);
+    Frames(3);
+    EXPECT_TRUE(log_->Contains(LogType::Warning, kTag + "Text file for German not found !"));
+    EXPECT_EQ(LocalizationManager::loaded_text_lang(), Language::Russian);
+    EXPECT_EQ(LocalizationManager::GetString("Play"), "Играть");
 }
 
 TEST_F(LocalizationManagerTest, InTheZeroSceneTheTableWaitsForTheFirstTransition) {

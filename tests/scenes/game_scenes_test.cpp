@@ -268,8 +268,6 @@ TEST_F(GameScenesTest, BackKeyGoesToTheConfiguredScene) {
     } rows[] = {
         {"", Scenes::MainMenu, "MainMenu"},
         {"Garage", Scenes::MainMenu, "Garage"},
-        // Nothing configured: back to where the player came from.
-        {"", Scenes::None, "Level_2"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expected);
@@ -284,6 +282,22 @@ TEST_F(GameScenesTest, BackKeyGoesToTheConfiguredScene) {
         EXPECT_EQ(SceneLoader::GetTargetSceneName(), row.expected);
         EXPECT_TRUE(ArriveIn(row.expected));
     }
+}
+
+// Nothing configured asks for "None": the loader refuses it, so the player stays, not sent back to
+// the scene they came from.
+TEST_F(GameScenesTest, BackKeyWithNothingConfiguredIsRefusedByTheLoader) {
+    StartIn("Level_2", {{"Level_1", BackKeyScene([](Brumo::SwitchBackToScene& back) {
+                             back.sceneName.clear();
+                             back.target_scene = Scenes::None;
+                         })}});
+    SceneLoader::SwitchToScene(Scenes::Level_1, 0.0f);
+    ASSERT_TRUE(ArriveIn("Level_1"));
+    PressBack();
+    EXPECT_EQ(Errors("Switch to Null scene is impossible!"), 1u);
+    EXPECT_FALSE(SceneLoader::IsLoadingLevel());
+    Frames(30);
+    EXPECT_EQ(ActiveName(), "Level_1");
 }
 
 TEST_F(GameScenesTest, BackKeyIsIgnoredDuringASwitchAndWhileDisabled) {

@@ -130,6 +130,21 @@ TEST_F(CanvasConstructorTest, EventSystemIsCreatedOnlyWhenNoneIsOrWillBeCurrent)
         {"a disabled one",
          [] { GameObject::Create("Mine").AddComponent<engine::EventSystem>().set_enabled(false); },
          2},
+        // Its own object is on but its parent is off: it can never become current.
+        {"one under an inactive parent",
+         [] {
+             GameObject& parent = GameObject::Create("Off");
+             GameObject::Create("Mine", parent.transform()).AddComponent<engine::EventSystem>();
+             parent.SetActive(false);
+         },
+         2},
+        {"one whose own object is off",
+         [] {
+             GameObject& mine = GameObject::Create("Mine");
+             mine.AddComponent<engine::EventSystem>();
+             mine.SetActive(false);
+         },
+         2},
         // Canvases built inside a scene or template builder: the first event system is still
         // asleep when the second canvas asks.
         {"built in one batch",
