@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string_view>
@@ -40,6 +41,7 @@ public:
     void Add(Listener listener) {
         std::lock_guard lock(mutex_);
         listeners_.push_back(std::move(listener));
+        count_.store(listeners_.size(), std::memory_order_release);
     }
     void Remove(const Listener& listener) {
         {
@@ -47,6 +49,7 @@ public:
             for (auto it = listeners_.rbegin(); it != listeners_.rend(); ++it) {
                 if (*it == listener) {
                     listeners_.erase(std::next(it).base());
+                    count_.store(listeners_.size(), std::memory_order_release);
                     break;
                 }
             }
@@ -59,6 +62,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             listeners_.clear();
+            count_.store(0, std::memory_order_release);
         }
         detail::WaitForEventDelivery();
     }
@@ -68,13 +72,14 @@ public:
     }
 
     // For the SDK: calls a copy of the list, outside the lock, each listener guarded; `where`
-    // names the caller in the log of a failure.
+    // names the caller in the log of a failure. An event nobody listens to takes no lock and
+    // allocates nothing.
     void Invoke(Args... args) const { InvokeFrom("an SDK event listener", args...); }
     void InvokeFrom(std::string_view where, Args... args) const {
+        if (count_.load(std::memory_order_acquire) == 0) return;
         std::vector<Listener> copy;
         {
             std::lock_guard lock(mutex_);
-            if (listeners_.empty()) return;
             copy = listeners_;
         }
         for (const auto& listener : copy) engine::Guarded(where, [&] { listener(args...); });
@@ -83,6 +88,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<Listener> listeners_;
+    std::atomic<std::size_t> count_{0};  // listeners_.size(), readable without the lock
 };
 
 }  // namespace sdk
