@@ -12,6 +12,8 @@ namespace {
 // What To hands out without a library: killed from the start, so it never calls back.
 class InertTween final : public Tween {
 public:
+    explicit InertTween(float from) : from_(from) {}
+
     Tween& SetId(std::string id) override {
         id_ = std::move(id);
         return *this;
@@ -33,9 +35,8 @@ public:
     [[nodiscard]] float Elapsed() const override { return 0; }
     [[nodiscard]] float value() const override { return from_; }
 
-    float from_ = 0;
-
 private:
+    float from_;
     std::string id_;
     engine::Ref<engine::Object> target_;
 };
@@ -81,9 +82,7 @@ const TweenSettings& Tweens::settings() {
 
 TweenPtr Tweens::To(float from, float to, float duration, Tween::UpdateFn update) {
     if (Library* l = L()) return l->To(from, to, duration, std::move(update));
-    auto inert = std::make_shared<InertTween>();
-    inert->from_ = from;
-    return inert;
+    return std::make_shared<InertTween>(from);
 }
 
 int Tweens::PauseAll() {
