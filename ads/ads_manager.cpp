@@ -43,12 +43,12 @@ SafeEvent<Signature>& EventOf() {
 }
 
 struct State {
-    std::shared_ptr<sim::ads::Manager> current;
-    std::shared_ptr<sim::ads::Manager> promo;
-    std::shared_ptr<sim::ads::AdView> banner_view;
+    std::shared_ptr<sdk::ads::Manager> current;
+    std::shared_ptr<sdk::ads::Manager> promo;
+    std::shared_ptr<sdk::ads::AdView> banner_view;
     std::shared_ptr<ADS::Core::IBannerLifecycle> banner_lifecycle;
-    sim::ads::AdSize banner_size = sim::ads::AdSize::None;
-    SafeEvent<void(const sim::ads::InitResult&)> cas_initialization_event;
+    sdk::ads::AdSize banner_size = sdk::ads::AdSize::None;
+    SafeEvent<void(const sdk::ads::InitResult&)> cas_initialization_event;
     // The one-shot handlers of the rewarded request in progress.
     SafeEvent<void()> rewarded_successful_once_event;
     SafeEvent<void()> rewarded_fail_once_event;
@@ -58,7 +58,7 @@ struct State {
     bool sdk_advert_up = false;
     engine::Action last_page_ad_setup;
     engine::Action revenue_start;
-    engine::Delegate<void(const sim::ads::AdMetaData&)> revenue_impression;
+    engine::Delegate<void(const sdk::ads::AdMetaData&)> revenue_impression;
 };
 
 State& S() {
@@ -80,7 +80,36 @@ const bool kReset = engine::StaticReset::Register([] {
 
 void Log(std::string_view message) { BrumoDebugExtensions::Log(BrumoDebug::ADS, message); }
 
-sim::ads::AdType ToSdk(AdKind kind) { return static_cast<sim::ads::AdType>(kind); }
+// The framework's enumerations are handed to the SDK (and back) by value.
+static_assert(static_cast<int>(AdKind::Banner) == static_cast<int>(sdk::ads::AdType::Banner));
+static_assert(static_cast<int>(AdKind::Interstitial) ==
+              static_cast<int>(sdk::ads::AdType::Interstitial));
+static_assert(static_cast<int>(AdKind::Rewarded) == static_cast<int>(sdk::ads::AdType::Rewarded));
+
+static_assert(static_cast<int>(BannerPosition::TopCenter) ==
+              static_cast<int>(sdk::ads::AdPosition::TopCenter));
+static_assert(static_cast<int>(BannerPosition::TopLeft) ==
+              static_cast<int>(sdk::ads::AdPosition::TopLeft));
+static_assert(static_cast<int>(BannerPosition::TopRight) ==
+              static_cast<int>(sdk::ads::AdPosition::TopRight));
+static_assert(static_cast<int>(BannerPosition::BottomCenter) ==
+              static_cast<int>(sdk::ads::AdPosition::BottomCenter));
+static_assert(static_cast<int>(BannerPosition::BottomLeft) ==
+              static_cast<int>(sdk::ads::AdPosition::BottomLeft));
+static_assert(static_cast<int>(BannerPosition::BottomRight) ==
+              static_cast<int>(sdk::ads::AdPosition::BottomRight));
+static_assert(static_cast<int>(BannerPosition::Undefined) >= sdk::ads::kAdPositionCount,
+              "Undefined must not be a position of the SDK");
+
+static_assert(static_cast<int>(AdTypeFlags::Small) == static_cast<int>(sdk::ads::AdFlags::Banner));
+static_assert(static_cast<int>(AdTypeFlags::Interstitial) ==
+              static_cast<int>(sdk::ads::AdFlags::Interstitial));
+static_assert(static_cast<int>(AdTypeFlags::Rewarded) ==
+              static_cast<int>(sdk::ads::AdFlags::Rewarded));
+static_assert(static_cast<int>(AdTypeFlags::Native) == static_cast<int>(sdk::ads::AdFlags::Native));
+static_assert(static_cast<int>(AdTypeFlags::None) == static_cast<int>(sdk::ads::AdFlags::None));
+
+sdk::ads::AdType ToSdk(AdKind kind) { return static_cast<sdk::ads::AdType>(kind); }
 
 std::string KindName(AdKind kind) { return std::string(NameOf(kind)); }
 
@@ -148,7 +177,7 @@ std::string FlagsName(AdTypeFlags flags) {
 namespace {
 
 // The SDK may raise these on its worker thread; they only hand the work to the main thread.
-void SdkSaveImpression(const sim::ads::AdMetaData& meta) {
+void SdkSaveImpression(const sdk::ads::AdMetaData& meta) {
     NextFrameCall::Add([meta] { AdsManager::CallbackSaveImpression(meta); });
 }
 void SdkInterstitialFailed(const std::string& error) {
@@ -160,20 +189,20 @@ void SdkRewardFailed(const std::string& error) {
 }
 void SdkRewardCompleted() { NextFrameCall::Add(&AdsManager::CallbackRewardCompleted); }
 void SdkRewardClosed() { NextFrameCall::Add(&AdsManager::CallbackRewardClosed); }
-void SdkBannerImpression(sim::ads::AdView& view, const sim::ads::AdMetaData& meta) {
+void SdkBannerImpression(sdk::ads::AdView& view, const sdk::ads::AdMetaData& meta) {
     NextFrameCall::Add([weak = view.weak_from_this(), meta] {
         AdsManager::CallbackBannerImpression(weak.lock().get(), meta);
     });
 }
-void SdkBannerFailed(sim::ads::AdView& view, sim::ads::AdError error) {
+void SdkBannerFailed(sdk::ads::AdView& view, sdk::ads::AdError error) {
     NextFrameCall::Add([weak = view.weak_from_this(), error] {
         AdsManager::CallbackBannerFail(weak.lock().get(), error);
     });
 }
 
 // A refusal of the SDK, logged the way the framework reports a failed build.
-void LogBuildRefusal(const sim::ads::BuildResult& result) {
-    if (result.error == sim::ads::BuildError::NotSupported) {
+void LogBuildRefusal(const sdk::ads::BuildResult& result) {
+    if (result.error == sdk::ads::BuildError::NotSupported) {
         BrumoDebugExtensions::Error(BrumoDebug::ADS, result.message);
     } else {
         BrumoDebugExtensions::Exception(BrumoDebug::ADS, "Initialization",
@@ -185,11 +214,11 @@ void LogBuildRefusal(const sim::ads::BuildResult& result) {
 
 // ---- [SECTION] State accessors and events -------------------------------------------------------
 
-const std::shared_ptr<sim::ads::Manager>& AdsManager::current() { return S().current; }
-const std::shared_ptr<sim::ads::Manager>& AdsManager::promo() { return S().promo; }
-const std::shared_ptr<sim::ads::AdView>& AdsManager::bannerView() { return S().banner_view; }
-sim::ads::AdSize AdsManager::bannerSize() { return S().banner_size; }
-void AdsManager::set_bannerSize(sim::ads::AdSize size) { S().banner_size = size; }
+const std::shared_ptr<sdk::ads::Manager>& AdsManager::current() { return S().current; }
+const std::shared_ptr<sdk::ads::Manager>& AdsManager::promo() { return S().promo; }
+const std::shared_ptr<sdk::ads::AdView>& AdsManager::bannerView() { return S().banner_view; }
+sdk::ads::AdSize AdsManager::bannerSize() { return S().banner_size; }
+void AdsManager::set_bannerSize(sdk::ads::AdSize size) { S().banner_size = size; }
 
 const std::shared_ptr<ADS::Core::IBannerLifecycle>& AdsManager::smallBannerLifecycle() {
     return S().banner_lifecycle;
@@ -198,11 +227,11 @@ void AdsManager::SetBannerLifecycle(std::shared_ptr<ADS::Core::IBannerLifecycle>
     S().banner_lifecycle = std::move(lifecycle);
 }
 
-void AdsManager::AddManagerInitialized(sim::ads::InitListener call) {
+void AdsManager::AddManagerInitialized(sdk::ads::InitListener call) {
     if (!call) return;
     if (S().current) {
         // The SDK answers a builder of an existing manager's index for that manager.
-        (void)sim::ads::Ads::BuildManager()
+        (void)sdk::ads::Ads::BuildManager()
             .WithManagerIndex(S().current->index())
             .WithCompletionListener(std::move(call))
             .Initialize();
@@ -211,7 +240,7 @@ void AdsManager::AddManagerInitialized(sim::ads::InitListener call) {
     S().cas_initialization_event.Add(std::move(call));
 }
 
-void AdsManager::RemoveManagerInitialized(const sim::ads::InitListener& call) {
+void AdsManager::RemoveManagerInitialized(const sdk::ads::InitListener& call) {
     S().cas_initialization_event.Remove(call);
 }
 
@@ -220,7 +249,7 @@ void AdsManager::SetLastPageAdSetup(engine::Action setup) {
 }
 
 void AdsManager::SetRevenueAnalytics(
-    engine::Action start, engine::Delegate<void(const sim::ads::AdMetaData&)> impression) {
+    engine::Action start, engine::Delegate<void(const sdk::ads::AdMetaData&)> impression) {
     S().revenue_start = std::move(start);
     S().revenue_impression = std::move(impression);
 }
@@ -241,11 +270,11 @@ bool AdsManager::IsAdReady(AdKind kind) {
     switch (kind) {
         case AdKind::Rewarded:
             if (!IsAdsEnabled(AdTypeFlags::Rewarded)) return true;
-            return S().current && S().current->IsReadyAd(sim::ads::AdType::Rewarded);
+            return S().current && S().current->IsReadyAd(sdk::ads::AdType::Rewarded);
         case AdKind::Banner:
             return S().banner_view && S().banner_view->isReady();
         case AdKind::Interstitial:
-            return S().current && S().current->IsReadyAd(sim::ads::AdType::Interstitial);
+            return S().current && S().current->IsReadyAd(sdk::ads::AdType::Interstitial);
     }
     return false;
 }
@@ -255,7 +284,7 @@ bool AdsManager::IsDisplayedRewardedVideo() { return AdsInterop::isFullscreenAdV
 
 // ---- [SECTION] Full-screen requests -------------------------------------------------------------
 
-bool AdsManager::ShowInternal(AdKind kind, sim::ads::Manager* manager) {
+bool AdsManager::ShowInternal(AdKind kind, sdk::ads::Manager* manager) {
     if (kind != AdKind::Interstitial && kind != AdKind::Rewarded) return false;
     const std::string name = KindName(kind);
     if (AdsInterop::isFullscreenAdVisible()) {
@@ -345,7 +374,7 @@ bool AdsManager::Show(AdKind kind) {
     return ShowInternal(kind, S().current.get());
 }
 
-void AdsManager::ResetLastInterstitialTime() { sim::ads::Ads::RestartInterstitialInterval(); }
+void AdsManager::ResetLastInterstitialTime() { sdk::ads::Ads::RestartInterstitialInterval(); }
 
 // ---- [SECTION] Banner ---------------------------------------------------------------------------
 
@@ -370,7 +399,7 @@ void AdsManager::SetBannerPosition(BannerPosition position) {
     if (S().banner_lifecycle) S().banner_lifecycle->SetPositionInternal(position);
 }
 
-void AdsManager::RefreshSmallBanner(BannerPosition position, sim::ads::AdSize size) {
+void AdsManager::RefreshSmallBanner(BannerPosition position, sdk::ads::AdSize size) {
     (void)size;
     SetBannerPosition(position);
 }
@@ -379,8 +408,8 @@ void AdsManager::RefreshSmallBannerForCurrentScene() {
     if (S().banner_lifecycle) S().banner_lifecycle->RefreshForCurrentScene();
 }
 
-sim::ads::AdSize AdsManager::GetAdSize() {
-    return S().banner_view ? S().banner_view->size() : sim::ads::AdSize::Banner;
+sdk::ads::AdSize AdsManager::GetAdSize() {
+    return S().banner_view ? S().banner_view->size() : sdk::ads::AdSize::Banner;
 }
 
 BannerPosition AdsManager::GetAdPos() {
@@ -395,7 +424,7 @@ engine::Vector2 AdsManager::GetBannerSizeInPX() {
 }
 
 void AdsManager::SetBannerActiveInternal(bool active) {
-    const std::shared_ptr<sim::ads::AdView> view = S().banner_view;
+    const std::shared_ptr<sdk::ads::AdView> view = S().banner_view;
     if (active && view) {
         EventOf<AdsEventId::BannerShown>().Invoke();
         view->SetActive(true);
@@ -413,7 +442,7 @@ std::string AdsManager::GetInfoLastActiveAd(AdKind kind) {
 
 void AdsManager::AwakeManager() {
     AwakeStatic::Done("Brumo::AdsManager");
-    BrumoDebugExtensions::SetEnabled(BrumoDebug::ADS, sim::ads::Ads::settings().debug_mode);
+    BrumoDebugExtensions::SetEnabled(BrumoDebug::ADS, sdk::ads::Ads::settings().debug_mode);
     if (engine::Application::isEditor()) {
         CreateManager();
         return;
@@ -428,34 +457,34 @@ void AdsManager::CreateManager() {
         BrumoDebugExtensions::Warning(BrumoDebug::ADS, "Ads Manager already created");
         return;
     }
-    sim::ads::Ads::RestartInterstitialInterval();
-    sim::ads::Settings& settings = sim::ads::Ads::settings();
+    sdk::ads::Ads::RestartInterstitialInterval();
+    sdk::ads::Settings& settings = sdk::ads::Ads::settings();
     settings.deliver_events_on_main_thread = true;
     settings.allow_interstitials_when_video_cheaper = true;
 
-    sim::ads::StartupPreset& preset = sim::ads::Ads::preset();
-    if (s.banner_size == sim::ads::AdSize::None) s.banner_size = preset.banner_size;
+    sdk::ads::StartupPreset& preset = sdk::ads::Ads::preset();
+    if (s.banner_size == sdk::ads::AdSize::None) s.banner_size = preset.banner_size;
     // The banner view is ours to create; the SDK must not show one of its own.
-    preset.banner_size = sim::ads::AdSize::None;
-    if (s.banner_size == sim::ads::AdSize::None) s.banner_size = sim::ads::AdSize::Banner;
+    preset.banner_size = sdk::ads::AdSize::None;
+    if (s.banner_size == sdk::ads::AdSize::None) s.banner_size = sdk::ads::AdSize::Banner;
 
     const AdTypeFlags f = AdsInterop::InitAndGetAd(static_cast<AdTypeFlags>(preset.allowed_formats),
                                                    AdTypeFlags::None);
 
-    sim::ads::ManagerBuilder builder = sim::ads::Ads::BuildManager();
-    builder.WithEnabledFormats(static_cast<sim::ads::AdFlags>(f) & preset.allowed_formats)
+    sdk::ads::ManagerBuilder builder = sdk::ads::Ads::BuildManager();
+    builder.WithEnabledFormats(static_cast<sdk::ads::AdFlags>(f) & preset.allowed_formats)
         .WithMediationExtras("FB_dp", "LDU")
         .WithMediationExtras("FB_track",
-                             settings.user_consent == sim::ads::ConsentStatus::Denied ? "0" : "1");
-    for (const sim::ads::InitListener& listener : s.cas_initialization_event.CopyToList())
+                             settings.user_consent == sdk::ads::ConsentStatus::Denied ? "0" : "1");
+    for (const sdk::ads::InitListener& listener : s.cas_initialization_event.CopyToList())
         builder.WithCompletionListener(listener);
-    sim::ads::BuildResult built = builder.Initialize();
+    sdk::ads::BuildResult built = builder.Initialize();
     if (!built.manager) {
         LogBuildRefusal(built);
         return;
     }
     s.current = std::move(built.manager);
-    sim::ads::Manager& manager = *s.current;
+    sdk::ads::Manager& manager = *s.current;
 
     s.cas_initialization_event.Clear();
     AdsInterop::OnEnabledAdsChanged += &AdsManager::CallEnabledAdsChanged;
@@ -484,8 +513,8 @@ void AdsManager::CreateManager() {
     if (const auto lifecycle = s.banner_lifecycle) lifecycle->RestoreImpression();
 
     if (preset.managersCount() >= 2 && f == AdTypeFlags::None) {
-        sim::ads::BuildResult promo = sim::ads::Ads::BuildManager()
-                                          .WithEnabledFormats(sim::ads::AdFlags::Interstitial)
+        sdk::ads::BuildResult promo = sdk::ads::Ads::BuildManager()
+                                          .WithEnabledFormats(sdk::ads::AdFlags::Interstitial)
                                           .WithManagerIndex(1)
                                           .ClearMediationExtras()
                                           .Initialize();
@@ -504,17 +533,17 @@ void AdsManager::CreateManager() {
 void AdsManager::CallEnabledAdsChanged(AdTypeFlags flags) {
     Log("Call Enabled Ads Changed to " + FlagsName(flags));
     if (const auto manager = S().current) {
-        manager->SetEnableAd(sim::ads::AdType::Banner, HasFlag(flags, AdTypeFlags::Small));
-        manager->SetEnableAd(sim::ads::AdType::Interstitial,
+        manager->SetEnableAd(sdk::ads::AdType::Banner, HasFlag(flags, AdTypeFlags::Small));
+        manager->SetEnableAd(sdk::ads::AdType::Interstitial,
                              HasFlag(flags, AdTypeFlags::Interstitial));
-        manager->SetEnableAd(sim::ads::AdType::Rewarded, HasFlag(flags, AdTypeFlags::Rewarded));
+        manager->SetEnableAd(sdk::ads::AdType::Rewarded, HasFlag(flags, AdTypeFlags::Rewarded));
     }
     EventOf<AdsEventId::AdsEnabled, void(bool)>().Invoke(AdsInterop::AllowAdditionalAd());
 }
 
 void AdsManager::CallMuteSoundsChanged(bool mute) {
     Log(std::string("Call Mute Sounds Changed to ") + (mute ? "True" : "False"));
-    sim::ads::Ads::settings().muted_ad_sounds = mute;
+    sdk::ads::Ads::settings().muted_ad_sounds = mute;
 }
 
 void AdsManager::ClearFullscreenFlag(bool from_sdk) {
@@ -565,7 +594,7 @@ namespace {
 void RewardClosedSteps() {
     BrumoDebugExtensions::Log(BrumoDebug::ADS, "Callback Rewarded Ad Closed");
     // No interstitial right after a rewarded video, until the SDK's interval has passed.
-    sim::ads::Ads::RestartInterstitialInterval();
+    sdk::ads::Ads::RestartInterstitialInterval();
     State& s = S();
     s.rewarded_fail_once_event.InvokeAndClear();
     s.rewarded_successful_once_event.Clear();
@@ -583,23 +612,23 @@ void AdsManager::QueuedRewardClosed() {
     ClearFullscreenFlag(false);
 }
 
-void AdsManager::CallbackBannerImpression(sim::ads::AdView* view,
-                                          const sim::ads::AdMetaData& meta) {
+void AdsManager::CallbackBannerImpression(sdk::ads::AdView* view,
+                                          const sdk::ads::AdMetaData& meta) {
     (void)view;
     Log("Callback Banner Ad Shown");
     CallbackSaveImpression(meta);
 }
 
-void AdsManager::CallbackBannerFail(sim::ads::AdView* view, sim::ads::AdError error) {
+void AdsManager::CallbackBannerFail(sdk::ads::AdView* view, sdk::ads::AdError error) {
     (void)view;
-    Log("Callback Banner Ad Failed to Show with error: " + std::string(sim::ads::NameOf(error)));
+    Log("Callback Banner Ad Failed to Show with error: " + std::string(sdk::ads::NameOf(error)));
 }
 
-void AdsManager::CallbackSaveImpression(const sim::ads::AdMetaData& meta) {
+void AdsManager::CallbackSaveImpression(const sdk::ads::AdMetaData& meta) {
     std::string value = meta.network;
     if (!meta.creative_identifier.empty()) value += "(" + meta.creative_identifier + ")";
     engine::Prefs::SetString(
-        std::string(lastNetworkPrefs) + std::string(sim::ads::NameOf(meta.type)), value);
+        std::string(lastNetworkPrefs) + std::string(sdk::ads::NameOf(meta.type)), value);
     NextFrameCall::SavePrefs();
     if (const auto impression = S().revenue_impression) impression(meta);
 }

@@ -10,7 +10,7 @@
 #include "engine/core/delegate.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "sim/ads_sdk.h"
+#include "sdk/ads.h"
 
 namespace Brumo {
 
@@ -99,15 +99,15 @@ public:
     // ---- State ------------------------------------------------------------------------------
 
     // The main mediation manager; null until CreateManager has built it, or when building failed.
-    [[nodiscard]] static const std::shared_ptr<sim::ads::Manager>& current();
+    [[nodiscard]] static const std::shared_ptr<sdk::ads::Manager>& current();
     // The interstitial-only manager for users without adverts; null unless CreateManager found
     // no adverts enabled and at least two managers in the SDK's preset.
-    [[nodiscard]] static const std::shared_ptr<sim::ads::Manager>& promo();
+    [[nodiscard]] static const std::shared_ptr<sdk::ads::Manager>& promo();
     // The SDK's banner view of `bannerSize`, taken from current; null until then.
-    [[nodiscard]] static const std::shared_ptr<sim::ads::AdView>& bannerView();
+    [[nodiscard]] static const std::shared_ptr<sdk::ads::AdView>& bannerView();
     // The banner size asked of the SDK; None until CreateManager fills it.
-    [[nodiscard]] static sim::ads::AdSize bannerSize();
-    static void set_bannerSize(sim::ads::AdSize size);
+    [[nodiscard]] static sdk::ads::AdSize bannerSize();
+    static void set_bannerSize(sdk::ads::AdSize size);
 
     // The banner lifecycle in charge; null until a game installs one. A lifecycle that replaces
     // another registers itself here.
@@ -119,14 +119,14 @@ public:
 private:
     template <detail::AdsEventId Id, typename Signature>
     using Ev = detail::AdsEvent<Id, Signature>;
-    static void AddManagerInitialized(sim::ads::InitListener call);
-    static void RemoveManagerInitialized(const sim::ads::InitListener& call);
+    static void AddManagerInitialized(sdk::ads::InitListener call);
+    static void RemoveManagerInitialized(const sdk::ads::InitListener& call);
 
 public:
     // The SDK's start-up-complete listener: kept until the main manager is built and then handed
     // to the SDK; once the manager exists, handed to the SDK at once (which answers it for that
     // manager).
-    static constexpr EventAccessor<void(const sim::ads::InitResult&)> onCASManagerInitialized{
+    static constexpr EventAccessor<void(const sdk::ads::InitResult&)> onCASManagerInitialized{
         &AddManagerInitialized, &RemoveManagerInitialized};
     // Whether adverts are allowed, after every change of the enabled types.
     static constexpr EventAccessor<void(bool)> OnAdsEnabled{
@@ -203,7 +203,7 @@ public:
     // a manager of their choice, which may be null). True when an advert is on its way, already
     // on screen, or a rewarded request succeeds because rewarded adverts are disabled. Sets the
     // full-screen flag before asking the SDK to show.
-    static bool ShowInternal(AdKind kind, sim::ads::Manager* manager);
+    static bool ShowInternal(AdKind kind, sdk::ads::Manager* manager);
 
     // Kept for callers; the SDK alone enforces the interval between interstitials.
     [[nodiscard]] static bool IsInterDelayPassed() { return true; }
@@ -221,10 +221,10 @@ public:
     static void HideSmallBanner();
     static void SetBannerPosition(BannerPosition position);
     // `size` is ignored.
-    static void RefreshSmallBanner(BannerPosition position, sim::ads::AdSize size);
+    static void RefreshSmallBanner(BannerPosition position, sdk::ads::AdSize size);
     static void RefreshSmallBannerForCurrentScene();
     // The banner view's size; the standard banner size without a view.
-    [[nodiscard]] static sim::ads::AdSize GetAdSize();
+    [[nodiscard]] static sdk::ads::AdSize GetAdSize();
     // The banner view's position; BottomCenter without a view.
     [[nodiscard]] static BannerPosition GetAdPos();
     // Width and height of the banner view's rectangle in pixels; zero without manager or view.
@@ -255,7 +255,7 @@ public:
     // The revenue-level analytics: started once the manager exists, and handed the meta of every
     // impression. Null: nothing.
     static void SetRevenueAnalytics(engine::Action start,
-                                    engine::Delegate<void(const sim::ads::AdMetaData&)> impression);
+                                    engine::Delegate<void(const sdk::ads::AdMetaData&)> impression);
 
     // ---- Callbacks --------------------------------------------------------------------------
     // The SDK's events reach these through NextFrameCall; the requests above queue some of them
@@ -268,9 +268,9 @@ public:
     static void CallbackRewardCompleted();
     static void CallbackRewardFail(const std::string& error);
     static void CallbackRewardClosed();
-    static void CallbackBannerImpression(sim::ads::AdView* view, const sim::ads::AdMetaData& meta);
-    static void CallbackBannerFail(sim::ads::AdView* view, sim::ads::AdError error);
-    static void CallbackSaveImpression(const sim::ads::AdMetaData& meta);
+    static void CallbackBannerImpression(sdk::ads::AdView* view, const sdk::ads::AdMetaData& meta);
+    static void CallbackBannerFail(sdk::ads::AdView* view, sdk::ads::AdError error);
+    static void CallbackSaveImpression(const sdk::ads::AdMetaData& meta);
 
 private:
     friend struct AdsManagerAccess;

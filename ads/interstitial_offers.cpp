@@ -10,7 +10,7 @@ namespace {
 
 // The end both offers share: an interstitial through `manager`, then the offer's OnShow.
 template <class Offer>
-SceneManagement::OfferReply ShowThrough(Offer& offer, sim::ads::Manager* manager,
+SceneManagement::OfferReply ShowThrough(Offer& offer, sdk::ads::Manager* manager,
                                         const std::string& current_scene) {
     if (!offer.CanBeShown(current_scene)) return SceneManagement::OfferReply::Skipped;
     if (!AdsManager::ShowInternal(AdKind::Interstitial, manager))

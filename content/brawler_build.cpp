@@ -17,6 +17,7 @@
 #include "scenes/scene_hooks.h"
 #include "scenes/scene_loader_base.h"
 #include "scenes/splash_movie.h"
+#include "sim/install.h"
 #include "ui/service_message.h"
 
 namespace content {
@@ -122,6 +123,8 @@ std::vector<std::string> BrawlerSceneNames() {
 }
 
 void SetupBrawlerBuild() {
+    // Headless, the simulations stand in for the SDKs a device build links.
+    sim::InstallAll();
     std::vector<engine::SceneInfo> list;
     for (const std::string& name : BrawlerSceneNames()) {
         const Brumo::Scenes member = Brumo::ToScenes(name);

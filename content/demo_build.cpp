@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
+#include "sim/install.h"
 
 namespace content {
 
@@ -81,6 +82,7 @@ void BuildDemoMainMenu(engine::Scene&) {
 }  // namespace
 
 void SetupDemoBuild() {
+    sim::InstallAll();
     Brumo::RegisterCoreInitialisers();
     engine::SceneManager::SetBuildList({
         {"InitScene", BuildInitScene, 0},

@@ -16,15 +16,15 @@ const bool kReset = engine::StaticReset::Register([] { TweenInit::pausedTweens.r
 
 void TweenInit::InitDefault() {
     AwakeStatic::Done("Brumo::Initialize::TweenInit");
-    sim::TweenSettings settings;
+    sdk::tween::TweenSettings settings;
     settings.recycle_tweens = false;
     if (engine::Application::isEditor()) {
-        settings.log_behaviour = sim::TweenLogBehaviour::Verbose;
+        settings.log_behaviour = sdk::tween::TweenLogBehaviour::Verbose;
     } else {
         settings.safe_mode = true;
-        settings.log_behaviour = sim::TweenLogBehaviour::ErrorsOnly;
+        settings.log_behaviour = sdk::tween::TweenLogBehaviour::ErrorsOnly;
     }
-    sim::Tweens::Init(settings);
+    sdk::tween::Tweens::Init(settings);
     // Removing first keeps a second initialisation from subscribing twice.
     PauseManager::OnPause -= &TweenInit::OnPause;
     PauseManager::OnPause += &TweenInit::OnPause;
@@ -32,10 +32,10 @@ void TweenInit::InitDefault() {
 
 void TweenInit::OnPause(bool paused) {
     if (paused) {
-        const std::vector<sim::TweenPtr> before = sim::Tweens::PausedTweens();
-        if (sim::Tweens::PauseAll() == 0) return;
-        std::vector<sim::TweenPtr> now_paused;
-        for (const sim::TweenPtr& t : sim::Tweens::PausedTweens()) {
+        const std::vector<sdk::tween::TweenPtr> before = sdk::tween::Tweens::PausedTweens();
+        if (sdk::tween::Tweens::PauseAll() == 0) return;
+        std::vector<sdk::tween::TweenPtr> now_paused;
+        for (const sdk::tween::TweenPtr& t : sdk::tween::Tweens::PausedTweens()) {
             if (std::find(before.begin(), before.end(), t) == before.end()) now_paused.push_back(t);
         }
         if (!now_paused.empty()) {
@@ -49,7 +49,7 @@ void TweenInit::OnPause(bool paused) {
         return;
     }
     if (!pausedTweens) return;
-    for (const sim::TweenPtr& t : *pausedTweens) sim::Tweens::Play(t);
+    for (const sdk::tween::TweenPtr& t : *pausedTweens) sdk::tween::Tweens::Play(t);
     pausedTweens.reset();
 }
 

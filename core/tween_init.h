@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/tween.h"
+#include "sdk/tween.h"
 
 namespace Brumo::Initialize {
 
@@ -14,7 +14,7 @@ public:
     TweenInit() = delete;
 
     // Tweens this class paused on the last application pause; empty optional when none.
-    static inline std::optional<std::vector<sim::TweenPtr>> pausedTweens;
+    static inline std::optional<std::vector<sdk::tween::TweenPtr>> pausedTweens;
 
     // Guarded start-up initialiser (after the first scene): recycling off, safe mode on, errors
     // only (in the editor: default safe mode, verbose logging); then subscribes OnPause to the

@@ -3,7 +3,7 @@
 #include "core/brumo_settings.h"
 #include "engine/core/math.h"
 #include "engine/core/startup.h"
-#include "sim/movie.h"
+#include "sdk/movie.h"
 
 namespace {
 
@@ -12,12 +12,13 @@ namespace {
 void PlayConfiguredSplash() {
     const std::string& path = Brumo::BrumoSettings::settings().splash_video_path;
     if (path.empty()) return;
-    if (const sim::MoviePlayback* running = sim::Movie::current();
+    if (const sdk::movie::MoviePlayback* running = sdk::movie::Movie::current();
         running != nullptr && running->path == path) {
         return;
     }
-    sim::Movie::PlayFullScreen(path, engine::Color::white(), sim::MovieControlMode::Hidden,
-                               sim::MovieScalingMode::AspectFill);
+    sdk::movie::Movie::PlayFullScreen(path, engine::Color::white(),
+                                      sdk::movie::MovieControlMode::Hidden,
+                                      sdk::movie::MovieScalingMode::AspectFill);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The simulated ads mediation SDK.
 //
-// [SECTION] Names
+// [SECTION] Managers and banner views of the simulation
 // [SECTION] State, worker thread and event delivery
 // [SECTION] Settings resource
 // [SECTION] Simulation steps (loads, impressions, full-screen adverts)
 // [SECTION] AdView
 // [SECTION] Manager
-// [SECTION] ManagerBuilder
-// [SECTION] Ads
+// [SECTION] Building managers
+// [SECTION] Provider and installation
 // [SECTION] Simulator
 // [SECTION] Frame hook
 
@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/static_reset.h"
@@ -37,49 +38,99 @@
 
 namespace sim::ads {
 
-// ---- [SECTION] Names ----------------------------------------------------------------------
+// ---- [SECTION] Managers and banner views of the simulation --------------------------------
 
-namespace {
+using namespace sdk::ads;
 
-constexpr std::array<std::string_view, 4> kTypeNames{"Banner", "Interstitial", "Rewarded",
-                                                     "AppReturn"};
-constexpr std::array<std::string_view, 6> kSizeNames{
-    "None", "Banner", "AdaptiveBanner", "SmartBanner", "Leaderboard", "MediumRectangle"};
-constexpr std::array<std::string_view, 6> kPositionNames{
-    "TopCenter", "TopLeft", "TopRight", "BottomCenter", "BottomLeft", "BottomRight"};
-constexpr std::array<std::string_view, 3> kConsentNames{"Undefined", "Accepted", "Denied"};
-constexpr std::array<std::string_view, 3> kAudienceNames{"Mixed", "Children", "NotChildren"};
-constexpr std::array<std::string_view, 10> kErrorNames{
-    "Internal",          "NotReady",      "NoFill",           "NoConnection",
-    "Timeout",           "Configuration", "AlreadyDisplayed", "IntervalNotYetPassed",
-    "ManagerIsDisabled", "NotInitialized"};
-constexpr std::array<std::string_view, 10> kErrorMessages{
-    "Internal error",
-    "Ad not ready",
-    "No fill",
-    "No internet connection",
-    "Request timed out",
-    "Invalid configuration",
-    "Ad already displayed",
-    "Interval between impressions has not yet passed",
-    "Manager is disabled",
-    "Manager is not initialized"};
+class SimManager;
 
-template <std::size_t N, typename E>
-std::string_view Lookup(const std::array<std::string_view, N>& names, E value) {
-    const auto i = static_cast<std::size_t>(value);
-    return i < N ? names[i] : std::string_view("Unknown");
+// A banner view of the simulation (see sdk::ads::AdView).
+class SimAdView final : public AdView {
+public:
+    struct Key {};
+    SimAdView(Key, std::weak_ptr<SimManager> manager, AdSize size);
+
+    [[nodiscard]] AdSize size() const override { return size_; }
+    [[nodiscard]] AdPosition position() const override { return position_; }
+    void SetPosition(AdPosition position) override;
+    [[nodiscard]] engine::Rect rectInPixels() const override;
+    [[nodiscard]] bool isReady() const override;
+    [[nodiscard]] bool isActive() const override { return active_; }
+    void SetActive(bool active) override;
+    void Load() override;
+    [[nodiscard]] Manager* manager() const override;
+
+private:
+    friend struct SdkAccess;
+
+    std::weak_ptr<SimManager> manager_;
+    AdSize size_;
+    AdPosition position_ = AdPosition::BottomCenter;
+    bool active_ = false;
+    bool loaded_ = false;
+    bool loading_ = false;
+    double load_at_ = 0;
+    bool impression_pending_ = false;  // loaded content not yet shown
+    double refresh_at_ = 0;
+    bool refresh_due_ = false;
+};
+
+// A mediation manager of the simulation (see sdk::ads::Manager).
+class SimManager final : public Manager {
+public:
+    struct Key {};
+    SimManager(Key, int index, std::string id);
+
+    [[nodiscard]] int index() const override { return index_; }
+    [[nodiscard]] const std::string& managerId() const override { return id_; }
+    [[nodiscard]] bool isInitialized() const override { return initialized_; }
+    [[nodiscard]] AdFlags enabledFormats() const override { return enabled_; }
+    [[nodiscard]] const std::map<std::string, std::string>& mediationExtras() const override {
+        return extras_;
+    }
+    [[nodiscard]] bool IsReadyAd(AdType type) const override;
+    [[nodiscard]] bool IsEnabledAd(AdType type) const override;
+    void SetEnableAd(AdType type, bool enabled) override;
+    void ShowAd(AdType type) override;
+    [[nodiscard]] bool IsTestAdMode() const override;
+    std::shared_ptr<AdView> GetAdView(AdSize size) override;
+    [[nodiscard]] bool IsAppReturnAdsEnabled() const override { return app_return_enabled_; }
+    void SetLastPageAdContent(const LastPageAdContent& content) override;
+    [[nodiscard]] const std::optional<LastPageAdContent>& lastPageAdContent() const override {
+        return last_page_;
+    }
+    void ShowMediationDebugger() override;
+    [[nodiscard]] int mediationDebuggerShownCount() const { return debugger_shown_; }
+
+private:
+    friend struct SdkAccess;
+
+    struct Slot {
+        bool loaded = false;
+        bool loading = false;
+        double load_at = 0;
+    };
+    Slot& SlotOf(AdType type) { return slots_[static_cast<int>(type)]; }
+    [[nodiscard]] const Slot& SlotOf(AdType type) const { return slots_[static_cast<int>(type)]; }
+
+    int index_;
+    std::string id_;
+    AdFlags enabled_ = AdFlags::None;
+    std::map<std::string, std::string> extras_;
+    bool initialized_ = false;
+    double init_at_ = 0;
+    std::vector<InitListener> init_listeners_;
+    Slot slots_[kAdTypeCount];  // by AdType; the Banner slot is unused (views load themselves)
+    bool app_return_enabled_ = false;
+    std::vector<std::shared_ptr<SimAdView>> views_;
+    std::optional<LastPageAdContent> last_page_;
+    int debugger_shown_ = 0;
+};
+
+// The simulation's own object behind a manager of the interface.
+std::shared_ptr<SimManager> Self(SimManager& m) {
+    return std::static_pointer_cast<SimManager>(m.shared_from_this());
 }
-
-}  // namespace
-
-std::string_view NameOf(AdType value) { return Lookup(kTypeNames, value); }
-std::string_view NameOf(AdSize value) { return Lookup(kSizeNames, value); }
-std::string_view NameOf(AdPosition value) { return Lookup(kPositionNames, value); }
-std::string_view NameOf(ConsentStatus value) { return Lookup(kConsentNames, value); }
-std::string_view NameOf(Audience value) { return Lookup(kAudienceNames, value); }
-std::string_view NameOf(AdError value) { return Lookup(kErrorNames, value); }
-std::string_view ErrorMessage(AdError value) { return Lookup(kErrorMessages, value); }
 
 // ---- [SECTION] State, worker thread and event delivery ------------------------------------
 
@@ -164,7 +215,7 @@ Worker& TheWorker() {
 
 struct Fullscreen {
     bool active = false;
-    std::shared_ptr<Manager> manager;
+    std::shared_ptr<SimManager> manager;
     AdType type = AdType::Interstitial;     // the kind whose events are raised
     AdType content = AdType::Interstitial;  // the slot whose advert is on screen
     double close_at = 0;
@@ -180,7 +231,7 @@ struct State {
     Settings settings;
     StartupPreset preset;
     Simulation simulation;
-    std::vector<std::shared_ptr<Manager>> managers;  // by preset index; null where not built
+    std::vector<std::shared_ptr<SimManager>> managers;  // by preset index; null where not built
     double interval_start = kNever;
     Fullscreen fullscreen;
     std::size_t network_cursor = 0;
@@ -242,16 +293,25 @@ void Deliver(std::function<void()> event) {
 
 }  // namespace
 
-namespace detail {
-void WaitForWorkerDelivery() { TheWorker().WaitIdle(); }
-void LogListenerFailure(const char* what) {
-    engine::Log::Error(std::string("SimAds: an event listener failed: ") + what);
-}
-}  // namespace detail
+namespace {
+// Lets SdkEvent::Remove wait for an event the worker is delivering.
+void WaitForWorker() { TheWorker().WaitIdle(); }
+
+// Names the listener in the log when one throws.
+constexpr std::string_view kListener = "a SimAds event listener";
+}  // namespace
 
 // ---- [SECTION] Settings resource ----------------------------------------------------------
 
 namespace {
+
+// The SDK's member names of an enumeration, by value.
+template <typename E, int N>
+std::array<std::string_view, N> NamesOf() {
+    std::array<std::string_view, N> names{};
+    for (int i = 0; i < N; ++i) names[static_cast<std::size_t>(i)] = NameOf(static_cast<E>(i));
+    return names;
+}
 
 // Reads the keys of one object, logging what it cannot take; `ok` ends false on any error.
 class JsonReader {
@@ -370,7 +430,7 @@ void ReadPreset(const nlohmann::json& j, StartupPreset& preset, const std::strin
         else
             r.Fail("managerIds", "must be a list of texts", *v);
     }
-    r.Name("bannerSize", kSizeNames, preset.banner_size);
+    r.Name("bannerSize", NamesOf<AdSize, kAdSizeCount>(), preset.banner_size);
 }
 
 void ReadSimulation(const nlohmann::json& j, Simulation& sim, const std::string& where, bool& ok) {
@@ -435,14 +495,14 @@ bool ApplyJson(std::string_view text, State& s, std::string_view source) {
     JsonReader r(j, where, ok);
     Settings& st = s.settings;
     r.Bool("debugMode", st.debug_mode);
-    r.Name("userConsent", kConsentNames, st.user_consent);
+    r.Name("userConsent", NamesOf<ConsentStatus, kConsentStatusCount>(), st.user_consent);
     r.Int("interstitialInterval", st.interstitial_interval);
     r.Int("bannerRefreshInterval", st.banner_refresh_interval);
     r.Bool("mutedAdSounds", st.muted_ad_sounds);
     r.Bool("deliverEventsOnMainThread", st.deliver_events_on_main_thread);
     r.Bool("allowInterstitialsWhenVideoCheaper", st.allow_interstitials_when_video_cheaper);
     r.Bool("testAdMode", st.test_ad_mode);
-    r.Name("audience", kAudienceNames, st.audience);
+    r.Name("audience", NamesOf<Audience, kAudienceCount>(), st.audience);
     if (const auto* v = r.Find("preset")) {
         if (v->is_object())
             ReadPreset(*v, s.preset, where + ".preset", ok);
@@ -464,7 +524,7 @@ bool ApplyJson(std::string_view text, State& s, std::string_view source) {
 
 // The steps that touch the private state of managers and views.
 struct SdkAccess {
-    using Slot = Manager::Slot;
+    using Slot = SimManager::Slot;
 
     static constexpr std::array<AdType, 3> kFullscreenSlots{AdType::Interstitial, AdType::Rewarded,
                                                             AdType::AppReturn};
@@ -487,7 +547,7 @@ struct SdkAccess {
         return error;
     }
 
-    static AdMetaData NextImpression(State& s, AdType type, const Manager& m) {
+    static AdMetaData NextImpression(State& s, AdType type, const SimManager& m) {
         AdMetaData meta;
         meta.type = type;
         meta.manager_id = m.id_;
@@ -508,19 +568,19 @@ struct SdkAccess {
 
     // -- Full-screen slots
 
-    static bool SlotEnabled(const Manager& m, AdType type) {
+    static bool SlotEnabled(const SimManager& m, AdType type) {
         if (type == AdType::AppReturn) return m.app_return_enabled_;
         return HasAll(m.enabled_, FlagOf(type));
     }
 
-    static void StartLoad(Manager& m, AdType type, double at) {
+    static void StartLoad(SimManager& m, AdType type, double at) {
         Slot& slot = m.SlotOf(type);
         slot.loaded = false;
         slot.loading = true;
         slot.load_at = at + Loaded().simulation.load_delay;
     }
 
-    static void FinishLoad(State& s, Manager& m, AdType type, bool allow_failure) {
+    static void FinishLoad(State& s, SimManager& m, AdType type, bool allow_failure) {
         Slot& slot = m.SlotOf(type);
         auto self = m.shared_from_this();
         if (allow_failure) {
@@ -528,41 +588,43 @@ struct SdkAccess {
                 slot.load_at += s.simulation.load_retry_delay;
                 Trace(std::string(NameOf(type)) +
                       " failed to load: " + std::string(ErrorMessage(*error)) + " (" + m.id_ + ")");
-                Deliver([self, type, e = *error] { self->OnFailedToLoadAd.Invoke(type, e); });
+                Deliver([self, type, e = *error] {
+                    self->OnFailedToLoadAd.InvokeFrom(kListener, type, e);
+                });
                 return;
             }
         }
         slot.loading = false;
         slot.loaded = true;
         Trace(std::string(NameOf(type)) + " loaded (" + m.id_ + ")");
-        Deliver([self, type] { self->OnLoadedAd.Invoke(type); });
+        Deliver([self, type] { self->OnLoadedAd.InvokeFrom(kListener, type); });
     }
 
     // -- Banner views
 
-    static void StartViewLoad(AdView& v, double at) {
+    static void StartViewLoad(SimAdView& v, double at) {
         v.loading_ = true;
         v.load_at_ = at + Loaded().simulation.load_delay;
     }
 
-    static void ViewImpression(State& s, AdView& v, double at) {
+    static void ViewImpression(State& s, SimAdView& v, double at) {
         auto m = v.manager_.lock();
         if (!m) return;
         v.impression_pending_ = false;
         v.refresh_at_ = at + s.settings.banner_refresh_interval;
         auto self = v.shared_from_this();
         Deliver([self, meta = NextImpression(s, AdType::Banner, *m)] {
-            self->OnImpression.Invoke(*self, meta);
+            self->OnImpression.InvokeFrom(kListener, *self, meta);
         });
     }
 
-    static void FinishViewLoad(State& s, AdView& v, bool allow_failure, double now) {
+    static void FinishViewLoad(State& s, SimAdView& v, bool allow_failure, double now) {
         auto self = v.shared_from_this();
         if (allow_failure) {
             if (auto error = TakeLoadFailure(s, AdType::Banner)) {
                 v.load_at_ += s.simulation.load_retry_delay;
                 Trace("Banner failed to load: " + std::string(ErrorMessage(*error)));
-                Deliver([self, e = *error] { self->OnFailed.Invoke(*self, e); });
+                Deliver([self, e = *error] { self->OnFailed.InvokeFrom(kListener, *self, e); });
                 return;
             }
         }
@@ -570,17 +632,17 @@ struct SdkAccess {
         v.loaded_ = true;
         v.impression_pending_ = true;
         Trace("Banner loaded");
-        Deliver([self] { self->OnLoaded.Invoke(*self); });
+        Deliver([self] { self->OnLoaded.InvokeFrom(kListener, *self); });
         if (v.active_) ViewImpression(s, v, now);
     }
 
-    static void ResetView(AdView& v) {
+    static void ResetView(SimAdView& v) {
         v.loaded_ = false;
         v.loading_ = false;
         v.impression_pending_ = false;
     }
 
-    static void TickView(State& s, Manager& m, AdView& v, double now) {
+    static void TickView(State& s, SimManager& m, SimAdView& v, double now) {
         if (!HasAll(m.enabled_, AdFlags::Banner)) return;
         if (v.loading_ && Due(now, v.load_at_)) FinishViewLoad(s, v, true, now);
         const int refresh = s.settings.banner_refresh_interval;
@@ -593,9 +655,9 @@ struct SdkAccess {
 
     // -- Managers
 
-    static void CompleteInit(State& s, Manager& m, double at) {
+    static void CompleteInit(State& s, SimManager& m, double at) {
         m.initialized_ = true;
-        auto self = m.shared_from_this();
+        auto self = Self(m);
         Trace("Manager " + m.id_ + " initialised");
         for (auto& listener : m.init_listeners_) AnswerInit(self, std::move(listener));
         m.init_listeners_.clear();
@@ -606,20 +668,14 @@ struct SdkAccess {
         (void)s;
     }
 
-    static void AnswerInit(const std::shared_ptr<Manager>& m, InitListener listener) {
+    static void AnswerInit(const std::shared_ptr<SimManager>& m, InitListener listener) {
         Deliver([m, listener = std::move(listener)] {
-            InitResult result{m.get(), m->id_, true, {}};
-            try {
-                listener(result);
-            } catch (const std::exception& e) {
-                detail::LogListenerFailure(e.what());
-            } catch (...) {
-                detail::LogListenerFailure("unknown error");
-            }
+            const InitResult result{m.get(), m->id_, true, {}};
+            engine::Guarded(kListener, [&] { listener(result); });
         });
     }
 
-    static void TickManager(State& s, Manager& m, double now) {
+    static void TickManager(State& s, SimManager& m, double now) {
         if (!m.initialized_) {
             if (!Due(now, m.init_at_)) return;
             CompleteInit(s, m, m.init_at_);
@@ -633,15 +689,15 @@ struct SdkAccess {
 
     // -- Full-screen adverts
 
-    static void Open(State& s, Manager& m, AdType type, AdType content, double now) {
+    static void Open(State& s, SimManager& m, AdType type, AdType content, double now) {
         m.SlotOf(content).loaded = false;
-        auto self = m.shared_from_this();
+        auto self = Self(m);
         s.fullscreen = Fullscreen{true, self, type, content, now + s.simulation.fullscreen_seconds};
         Trace(std::string(NameOf(type)) + " shown (" + m.id_ + ")");
         FullscreenEvents* events = m.EventsOf(type);
-        Deliver([self, events] { events->OnShown.Invoke(); });
+        Deliver([self, events] { events->OnShown.InvokeFrom(kListener); });
         Deliver([self, events, meta = NextImpression(s, type, m)] {
-            events->OnImpression.Invoke(meta);
+            events->OnImpression.InvokeFrom(kListener, meta);
         });
     }
 
@@ -649,28 +705,28 @@ struct SdkAccess {
         Fullscreen fs = std::move(s.fullscreen);
         s.fullscreen = Fullscreen{};
         if (!fs.active || !fs.manager) return;
-        Manager& m = *fs.manager;
+        SimManager& m = *fs.manager;
         FullscreenEvents* events = m.EventsOf(fs.type);
         if (fs.type == AdType::Rewarded && completed) {
             Trace("Rewarded completed (" + m.id_ + ")");
-            Deliver([self = fs.manager, events] { events->OnCompleted.Invoke(); });
+            Deliver([self = fs.manager, events] { events->OnCompleted.InvokeFrom(kListener); });
         }
         Trace(std::string(NameOf(fs.type)) + " closed (" + m.id_ + ")");
-        Deliver([self = fs.manager, events] { events->OnClosed.Invoke(); });
+        Deliver([self = fs.manager, events] { events->OnClosed.InvokeFrom(kListener); });
         // Real mediation counts the interval from the end of the last interstitial.
         if (fs.type == AdType::Interstitial) s.interval_start = at;
         if (SlotEnabled(m, fs.content) && m.initialized_) StartLoad(m, fs.content, at);
     }
 
-    static void FailShow(Manager& m, AdType type, std::string text) {
+    static void FailShow(SimManager& m, AdType type, std::string text) {
         Trace(std::string(NameOf(type)) + " failed to show: " + text + " (" + m.id_ + ")");
         FullscreenEvents* events = m.EventsOf(type);
         Deliver([self = m.shared_from_this(), events, text = std::move(text)] {
-            events->OnFailedToShow.Invoke(text);
+            events->OnFailedToShow.InvokeFrom(kListener, text);
         });
     }
 
-    static void Show(State& s, Manager& m, AdType type) {
+    static void Show(State& s, SimManager& m, AdType type) {
         const double now = Now();
         if (!SlotEnabled(m, type))
             return FailShow(m, type, std::string(ErrorMessage(AdError::ManagerIsDisabled)));
@@ -703,10 +759,10 @@ struct SdkAccess {
         const double now = Now();
         if (s.fullscreen.active && Due(now, s.fullscreen.close_at))
             Close(s, s.fullscreen.close_at, s.simulation.rewarded_completes);
-        // Copy: a listener never runs here, but keep the walk independent of the vector anyway.
-        const auto managers = s.managers;
-        for (const auto& m : managers)
-            if (m) TickManager(s, *m, now);
+        // By index, without a copy (this runs every frame): no listener runs here, so nothing
+        // can add a manager during the walk.
+        for (std::size_t i = 0; i < s.managers.size(); ++i)
+            if (SimManager* m = s.managers[i].get()) TickManager(s, *m, now);
     }
 
     static void MakeReadyNow() {
@@ -736,19 +792,23 @@ struct SdkAccess {
         return false;
     }
 
-    static std::shared_ptr<AdView> NewView(Manager& m, AdSize size) {
-        return std::make_shared<AdView>(AdView::Key{}, m.weak_from_this(), size);
+    // A manager of the preset, built or found (see sdk::ads::ManagerBuilder).
+    static BuildResult Build(ManagerBuilder& request);
+
+    static std::shared_ptr<SimAdView> NewView(SimManager& m, AdSize size) {
+        return std::make_shared<SimAdView>(SimAdView::Key{}, std::weak_ptr<SimManager>(Self(m)),
+                                           size);
     }
 };
 
 // ---- [SECTION] AdView ---------------------------------------------------------------------
 
-AdView::AdView(Key, std::weak_ptr<Manager> manager, AdSize size)
+SimAdView::SimAdView(Key, std::weak_ptr<SimManager> manager, AdSize size)
     : manager_(std::move(manager)), size_(size) {}
 
-Manager* AdView::manager() const { return manager_.lock().get(); }
+Manager* SimAdView::manager() const { return manager_.lock().get(); }
 
-void AdView::SetPosition(AdPosition position) {
+void SimAdView::SetPosition(AdPosition position) {
     if (static_cast<unsigned>(position) > static_cast<unsigned>(AdPosition::BottomRight)) {
         engine::Log::Error("SimAds: banner position " + std::to_string(static_cast<int>(position)) +
                            " is not a position; the banner stays at " +
@@ -758,7 +818,7 @@ void AdView::SetPosition(AdPosition position) {
     position_ = position;
 }
 
-engine::Rect AdView::rectInPixels() const {
+engine::Rect SimAdView::rectInPixels() const {
     const engine::Rect safe = engine::Screen::safeArea();
     const float dpi = engine::Screen::dpi();
     const float density = dpi > 0 ? dpi / 160.0f : 1.0f;
@@ -799,18 +859,18 @@ engine::Rect AdView::rectInPixels() const {
     return {x, y, w, h};
 }
 
-bool AdView::isReady() const {
+bool SimAdView::isReady() const {
     auto m = manager_.lock();
     return loaded_ && m && m->isInitialized() && HasAll(m->enabledFormats(), AdFlags::Banner);
 }
 
-void AdView::SetActive(bool active) {
+void SimAdView::SetActive(bool active) {
     active_ = active;
     if (active && impression_pending_ && isReady())
         SdkAccess::ViewImpression(Loaded(), *this, Now());
 }
 
-void AdView::Load() {
+void SimAdView::Load() {
     auto m = manager_.lock();
     std::optional<AdError> refusal;
     if (!m || !HasAll(m->enabledFormats(), AdFlags::Banner))
@@ -818,7 +878,9 @@ void AdView::Load() {
     else if (!m->isInitialized())
         refusal = AdError::NotInitialized;
     if (refusal) {
-        Deliver([self = shared_from_this(), e = *refusal] { self->OnFailed.Invoke(*self, e); });
+        Deliver([self = shared_from_this(), e = *refusal] {
+            self->OnFailed.InvokeFrom(kListener, *self, e);
+        });
         return;
     }
     SdkAccess::StartViewLoad(*this, Now());
@@ -826,11 +888,11 @@ void AdView::Load() {
 
 // ---- [SECTION] Manager --------------------------------------------------------------------
 
-Manager::Manager(Key, int index, std::string id) : index_(index), id_(std::move(id)) {}
+SimManager::SimManager(Key, int index, std::string id) : index_(index), id_(std::move(id)) {}
 
-bool Manager::IsEnabledAd(AdType type) const { return SdkAccess::SlotEnabled(*this, type); }
+bool SimManager::IsEnabledAd(AdType type) const { return SdkAccess::SlotEnabled(*this, type); }
 
-bool Manager::IsReadyAd(AdType type) const {
+bool SimManager::IsReadyAd(AdType type) const {
     const State& s = Loaded();
     switch (type) {
         case AdType::Banner:
@@ -850,7 +912,7 @@ bool Manager::IsReadyAd(AdType type) const {
     return false;
 }
 
-void Manager::SetEnableAd(AdType type, bool enabled) {
+void SimManager::SetEnableAd(AdType type, bool enabled) {
     State& s = Loaded();
     if (static_cast<unsigned>(type) > static_cast<unsigned>(AdType::AppReturn)) {
         engine::Log::Error("SimAds: SetEnableAd: unknown advert kind " +
@@ -881,7 +943,7 @@ void Manager::SetEnableAd(AdType type, bool enabled) {
     if (enabled && initialized_) SdkAccess::StartLoad(*this, type, Now());
 }
 
-void Manager::ShowAd(AdType type) {
+void SimManager::ShowAd(AdType type) {
     if (type != AdType::Interstitial && type != AdType::Rewarded) {
         engine::Log::Error("SimAds: ShowAd(" + std::string(NameOf(type)) +
                            ") is not a full-screen request; nothing shown");
@@ -890,9 +952,9 @@ void Manager::ShowAd(AdType type) {
     SdkAccess::Show(Loaded(), *this, type);
 }
 
-bool Manager::IsTestAdMode() const { return Loaded().settings.test_ad_mode; }
+bool SimManager::IsTestAdMode() const { return Loaded().settings.test_ad_mode; }
 
-std::shared_ptr<AdView> Manager::GetAdView(AdSize size) {
+std::shared_ptr<AdView> SimManager::GetAdView(AdSize size) {
     if (size == AdSize::None ||
         static_cast<unsigned>(size) > static_cast<unsigned>(AdSize::MediumRectangle)) {
         engine::Log::Error("SimAds: no banner view of size " +
@@ -907,55 +969,17 @@ std::shared_ptr<AdView> Manager::GetAdView(AdSize size) {
     return view;
 }
 
-void Manager::SetLastPageAdContent(const LastPageAdContent& content) {
+void SimManager::SetLastPageAdContent(const LastPageAdContent& content) {
     last_page_ = content;
     Trace("Last page advert content set: " + content.headline);
 }
 
-void Manager::ShowMediationDebugger() {
+void SimManager::ShowMediationDebugger() {
     ++debugger_shown_;
     engine::Log::Info("SimAds: mediation debugger opened for " + id_);
 }
 
-FullscreenEvents* Manager::EventsOf(AdType type) {
-    switch (type) {
-        case AdType::Interstitial:
-            return &interstitial;
-        case AdType::Rewarded:
-            return &rewarded;
-        case AdType::AppReturn:
-            return &app_return;
-        default:
-            return nullptr;
-    }
-}
-
-// ---- [SECTION] ManagerBuilder -------------------------------------------------------------
-
-ManagerBuilder& ManagerBuilder::WithEnabledFormats(AdFlags formats) {
-    formats_ = formats;
-    return *this;
-}
-
-ManagerBuilder& ManagerBuilder::WithMediationExtras(std::string key, std::string value) {
-    extras_[std::move(key)] = std::move(value);
-    return *this;
-}
-
-ManagerBuilder& ManagerBuilder::ClearMediationExtras() {
-    extras_.clear();
-    return *this;
-}
-
-ManagerBuilder& ManagerBuilder::WithManagerIndex(int index) {
-    index_ = index;
-    return *this;
-}
-
-ManagerBuilder& ManagerBuilder::WithCompletionListener(InitListener listener) {
-    if (listener) listeners_.push_back(std::move(listener));
-    return *this;
-}
+// ---- [SECTION] Building managers --------------------------------------------------------
 
 namespace {
 std::string_view PlatformName(engine::RuntimePlatform p) {
@@ -975,7 +999,7 @@ std::string_view PlatformName(engine::RuntimePlatform p) {
 }
 }  // namespace
 
-BuildResult ManagerBuilder::Initialize() {
+BuildResult SdkAccess::Build(ManagerBuilder& request) {
     State& s = Loaded();
     if (s.refusal) return {nullptr, s.refusal->first, s.refusal->second};
     if (!engine::Application::isMobilePlatform()) {
@@ -983,37 +1007,37 @@ BuildResult ManagerBuilder::Initialize() {
                 "SimAds is not supported on " +
                     std::string(PlatformName(engine::Application::platform()))};
     }
+    const int index = request.managerIndex();
     const int count = s.preset.managersCount();
-    if (index_ < 0 || index_ >= count) {
+    if (index < 0 || index >= count) {
         return {nullptr, BuildError::Other,
-                "Manager index " + std::to_string(index_) + " is outside the preset (" +
+                "Manager index " + std::to_string(index) + " is outside the preset (" +
                     std::to_string(count) + " managers)"};
     }
-    const std::string& id = s.preset.manager_ids[static_cast<std::size_t>(index_)];
+    const auto slot = static_cast<std::size_t>(index);
+    const std::string& id = s.preset.manager_ids[slot];
     if (id.empty()) {
         return {nullptr, BuildError::Other,
-                "The preset's manager identifier at index " + std::to_string(index_) + " is empty"};
+                "The preset's manager identifier at index " + std::to_string(index) + " is empty"};
     }
-    if (static_cast<int>(s.managers.size()) <= index_) s.managers.resize(index_ + 1);
-    if (auto existing = s.managers[static_cast<std::size_t>(index_)]) {
+    if (s.managers.size() <= slot) s.managers.resize(slot + 1);
+    if (auto existing = s.managers[slot]) {
         Trace("Manager " + id + " already exists; its formats and extras stay");
-        for (auto& listener : listeners_) {
+        for (auto& listener : request.TakeCompletionListeners()) {
             if (existing->initialized_)
                 SdkAccess::AnswerInit(existing, std::move(listener));
             else
                 existing->init_listeners_.push_back(std::move(listener));
         }
-        listeners_.clear();
         return {existing, BuildError::None, {}};
     }
-    auto m = std::make_shared<Manager>(Manager::Key{}, index_, id);
-    m->enabled_ = formats_.value_or(s.preset.allowed_formats) & s.preset.allowed_formats &
-                  AdFlags::Everything;
-    m->extras_ = extras_;
+    auto m = std::make_shared<SimManager>(SimManager::Key{}, index, id);
+    m->enabled_ = request.enabledFormats().value_or(s.preset.allowed_formats) &
+                  s.preset.allowed_formats & AdFlags::Everything;
+    m->extras_ = request.mediationExtras();
     m->init_at_ = Now() + s.simulation.init_delay;
-    m->init_listeners_ = std::move(listeners_);
-    listeners_.clear();
-    s.managers[static_cast<std::size_t>(index_)] = m;
+    m->init_listeners_ = request.TakeCompletionListeners();
+    s.managers[slot] = m;
     if (s.preset.banner_size != AdSize::None) {
         if (auto view = m->GetAdView(s.preset.banner_size)) view->SetActive(true);
     }
@@ -1022,37 +1046,11 @@ BuildResult ManagerBuilder::Initialize() {
     return {m, BuildError::None, {}};
 }
 
-// ---- [SECTION] Ads ------------------------------------------------------------------------
+// ---- [SECTION] Provider and installation -------------------------------------------------
 
-Settings& Ads::settings() { return Loaded().settings; }
-StartupPreset& Ads::preset() { return Loaded().preset; }
-Simulation& Ads::simulation() { return Loaded().simulation; }
+namespace {
 
-bool Ads::ApplySettingsJson(std::string_view text) {
-    return ApplyJson(text, Loaded(), "settings text");
-}
-
-void Ads::RestartInterstitialInterval() {
-    Loaded().interval_start = Now();
-    Trace("Interstitial interval restarted");
-}
-
-double Ads::InterstitialIntervalLeft() {
-    const State& s = Loaded();
-    const int interval = s.settings.interstitial_interval;
-    if (interval <= 0) return 0;
-    return std::max(0.0, s.interval_start + interval - Now());
-}
-
-std::shared_ptr<Manager> Ads::GetManager(int index) {
-    const State& s = Loaded();
-    if (index < 0 || index >= static_cast<int>(s.managers.size())) return nullptr;
-    return s.managers[static_cast<std::size_t>(index)];
-}
-
-bool Ads::IsFullscreenAdVisible() { return S().fullscreen.active; }
-
-std::vector<std::string> Ads::ValidateIntegration() {
+std::vector<std::string> Validate() {
     const State& s = Loaded();
     std::vector<std::string> findings;
     if (s.preset.manager_ids.empty()) findings.emplace_back("The preset has no managers");
@@ -1071,6 +1069,47 @@ std::vector<std::string> Ads::ValidateIntegration() {
     for (const auto& f : findings) engine::Log::Warning("SimAds: integration check: " + f);
     if (findings.empty()) engine::Log::Info("SimAds: integration check passed");
     return findings;
+}
+
+// The simulation behind sdk::ads::Ads. Holds no state of its own: everything lives in State.
+class SimProvider final : public Provider {
+public:
+    [[nodiscard]] std::string_view ShortName() const override { return "SimAds"; }
+    [[nodiscard]] std::string_view Version() const override { return "1.4.0"; }
+    Settings& settings() override { return Loaded().settings; }
+    StartupPreset& preset() override { return Loaded().preset; }
+    bool ApplySettingsJson(std::string_view text) override {
+        return ApplyJson(text, Loaded(), "settings text");
+    }
+    void RestartInterstitialInterval() override {
+        Loaded().interval_start = Now();
+        Trace("Interstitial interval restarted");
+    }
+    double InterstitialIntervalLeft() override {
+        const State& s = Loaded();
+        const int interval = s.settings.interstitial_interval;
+        if (interval <= 0) return 0;
+        return std::max(0.0, s.interval_start + interval - Now());
+    }
+    BuildResult Build(ManagerBuilder& request) override { return SdkAccess::Build(request); }
+    std::shared_ptr<Manager> GetManager(int index) override {
+        const State& s = Loaded();
+        if (index < 0 || index >= static_cast<int>(s.managers.size())) return nullptr;
+        return s.managers[static_cast<std::size_t>(index)];
+    }
+    bool IsFullscreenAdVisible() override { return S().fullscreen.active; }
+    std::vector<std::string> ValidateIntegration() override { return Validate(); }
+};
+
+}  // namespace
+
+Simulation& Ads::simulation() { return Loaded().simulation; }
+
+void Install() {
+    static const auto provider = std::make_shared<SimProvider>();
+    sdk::RegisterDeliveryFence(&WaitForWorker);
+    sdk::ads::Ads::SetDefault(provider);
+    sdk::ads::Ads::Install(provider);
 }
 
 // ---- [SECTION] Simulator ------------------------------------------------------------------
@@ -1098,13 +1137,14 @@ bool Simulator::ClickFullscreen() {
     State& s = Loaded();
     if (!s.fullscreen.active) return false;
     FullscreenEvents* events = s.fullscreen.manager->EventsOf(s.fullscreen.type);
-    Deliver([self = s.fullscreen.manager, events] { events->OnClicked.Invoke(); });
+    Deliver([self = s.fullscreen.manager, events] { events->OnClicked.InvokeFrom(kListener); });
     return true;
 }
 
 bool Simulator::ClickBanner(AdView& view) {
+    if (dynamic_cast<SimAdView*>(&view) == nullptr) return false;
     if (!view.isActive() || !view.isReady()) return false;
-    Deliver([self = view.shared_from_this()] { self->OnClicked.Invoke(*self); });
+    Deliver([self = view.shared_from_this()] { self->OnClicked.InvokeFrom(kListener, *self); });
     return true;
 }
 
@@ -1116,6 +1156,11 @@ void Simulator::RefuseBuilds(BuildError error, std::string message) {
         return;
     }
     Loaded().refusal = std::make_pair(error, std::move(message));
+}
+
+int Simulator::MediationDebuggerShownCount(const Manager& manager) {
+    const auto* m = dynamic_cast<const SimManager*>(&manager);
+    return m != nullptr ? m->mediationDebuggerShownCount() : 0;
 }
 
 // ---- [SECTION] Frame hook -----------------------------------------------------------------

@@ -74,7 +74,7 @@ protected:
         AdsFixture::CreateReady();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(AdsManager::IsInterstitialReady());
-        ASSERT_TRUE(AdsManager::current()->IsReadyAd(sim::ads::AdType::Rewarded));
+        ASSERT_TRUE(AdsManager::current()->IsReadyAd(sdk::ads::AdType::Rewarded));
     }
     static void RemoveAdverts() { AdsInterop::set_enabledAds(AdTypeFlags::None); }
 };
@@ -154,7 +154,7 @@ TEST_F(AdsManagerTest, TwoOverlappingRewardedRequestsShareTheOutcomeOfTheVideoOn
         {"watched to the end", [] {}, [] {}, {"success 1", "success 2"}},
         {"closed early", [] {}, [] { Simulator::CloseFullscreen(); }, {"fail 1", "fail 2"}},
         {"failed to show",
-         [] { Simulator::FailNextShow(sim::ads::AdType::Rewarded, "Internal error"); },
+         [] { Simulator::FailNextShow(sdk::ads::AdType::Rewarded, "Internal error"); },
          [] {},
          {"fail 1", "fail 2"}},
     };
@@ -188,7 +188,7 @@ TEST_F(AdsManagerTest, TwoOverlappingRewardedRequestsShareTheOutcomeOfTheVideoOn
 
 TEST_F(AdsManagerTest, RewardedRequestThatCannotShowCallsFailOnceNextFrame) {
     CreateReady();
-    AdsManager::current()->SetEnableAd(sim::ads::AdType::Rewarded, false);
+    AdsManager::current()->SetEnableAd(sdk::ads::AdType::Rewarded, false);
     Handlers h;
     EXPECT_FALSE(AdsManager::TryShowRewardedVideoAd(h.Make("success"), h.Make("fail")));
     EXPECT_TRUE(Logged(LogType::Info, "Show Rewarded failed. Ad not ready."));
@@ -212,9 +212,9 @@ TEST_F(AdsManagerTest, RewardedCloseRestartsTheInterstitialInterval) {
 
 TEST_F(AdsManagerTest, InterstitialSetsTheFullScreenFlagUntilItClosesAndRemembersTheNetwork) {
     CreateReady();
-    std::vector<sim::ads::AdMetaData> metas;
+    std::vector<sdk::ads::AdMetaData> metas;
     AdsManager::current()->interstitial.OnImpression +=
-        [&metas](const sim::ads::AdMetaData& meta) { metas.push_back(meta); };
+        [&metas](const sdk::ads::AdMetaData& meta) { metas.push_back(meta); };
     EventLog events;
     events.Attach();
 
@@ -238,23 +238,23 @@ TEST_F(AdsManagerTest, InterstitialSetsTheFullScreenFlagUntilItClosesAndRemember
 
 TEST_F(AdsManagerTest, FailedShowClearsTheFlagAndRaisesTheClosedEvents) {
     struct Row {
-        sim::ads::AdType type;
+        sdk::ads::AdType type;
         bool (*show)();
         const char* warning;
         Lines events;
     };
     const Row rows[] = {
-        {sim::ads::AdType::Interstitial,
+        {sdk::ads::AdType::Interstitial,
          [] { return AdsManager::ShowInterstitial(false); },
          "Interstitial Ad Failed to Show: No Fill",
          {"flag true", "InterstitialShown", "flag false", "InterstitialClosed"}},
-        {sim::ads::AdType::Rewarded,
+        {sdk::ads::AdType::Rewarded,
          [] { return AdsManager::ShowRewardedVideoAd(); },
          "Rewarded Ad Failed to Show: No Fill",
          {"flag true", "RewardedShown", "flag false", "RewardedClosed"}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(sim::ads::NameOf(row.type)));
+        SCOPED_TRACE(std::string(sdk::ads::NameOf(row.type)));
         SetUp();
         CreateReady();
         EventLog events;
@@ -273,7 +273,7 @@ TEST_F(AdsManagerTest, InterstitialNotReadyLogsAndStillDeliversTheClose) {
     CreateReady();
     // Interstitials off, the rest on: the manager drops its interstitial.
     AdsInterop::set_enabledAds(AdTypeFlags::Small | AdTypeFlags::Rewarded);
-    EXPECT_FALSE(AdsManager::current()->IsEnabledAd(sim::ads::AdType::Interstitial));
+    EXPECT_FALSE(AdsManager::current()->IsEnabledAd(sdk::ads::AdType::Interstitial));
     EventLog events;
     events.Attach();
     AdsManager::ShowInterstitial();
@@ -298,7 +298,7 @@ TEST_F(AdsManagerTest, RequestWhileAnAdvertIsUpIsAnsweredTrueAndWaitsForThatClos
 
 TEST_F(AdsManagerTest, CloseQueuedForARefusedRequestLeavesTheFlagOfAnAdvertThatWentUpSince) {
     CreateReady();
-    AdsManager::current()->SetEnableAd(sim::ads::AdType::Interstitial, false);
+    AdsManager::current()->SetEnableAd(sdk::ads::AdType::Interstitial, false);
     EventLog events;
     events.Attach();
     AdsManager::ShowInterstitial();  // refused: a close is queued for the next frame
@@ -322,22 +322,22 @@ TEST_F(AdsManagerTest, OtherKindsAreNoFullScreenRequest) {
 TEST_F(AdsManagerTest, CreateManagerConfiguresTheSdkAndBuildsTheMainManager) {
     struct Row {
         const char* name;
-        sim::ads::ConsentStatus consent;
+        sdk::ads::ConsentStatus consent;
         const char* track;
     };
     const Row rows[] = {
-        {"consent undefined", sim::ads::ConsentStatus::Undefined, "1"},
-        {"consent accepted", sim::ads::ConsentStatus::Accepted, "1"},
-        {"consent denied", sim::ads::ConsentStatus::Denied, "0"},
+        {"consent undefined", sdk::ads::ConsentStatus::Undefined, "1"},
+        {"consent accepted", sdk::ads::ConsentStatus::Accepted, "1"},
+        {"consent denied", sdk::ads::ConsentStatus::Denied, "0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
         Ads::settings().user_consent = row.consent;
-        Ads::preset().banner_size = sim::ads::AdSize::AdaptiveBanner;
+        Ads::preset().banner_size = sdk::ads::AdSize::AdaptiveBanner;
         std::vector<std::string> heard;
         AdsManager::onCASManagerInitialized +=
-            [&heard](const sim::ads::InitResult& r) { heard.push_back("early " + r.manager_id); };
+            [&heard](const sdk::ads::InitResult& r) { heard.push_back("early " + r.manager_id); };
 
         AdsManager::CreateManager();
         const auto& manager = AdsManager::current();
@@ -350,17 +350,17 @@ TEST_F(AdsManagerTest, CreateManagerConfiguresTheSdkAndBuildsTheMainManager) {
         EXPECT_TRUE(Ads::settings().allow_interstitials_when_video_cheaper);
         EXPECT_TRUE(manager->IsAppReturnAdsEnabled());
         // The banner is ours: the preset's size is taken and the SDK's own banner switched off.
-        EXPECT_EQ(AdsManager::bannerSize(), sim::ads::AdSize::AdaptiveBanner);
-        EXPECT_EQ(Ads::preset().banner_size, sim::ads::AdSize::None);
+        EXPECT_EQ(AdsManager::bannerSize(), sdk::ads::AdSize::AdaptiveBanner);
+        EXPECT_EQ(Ads::preset().banner_size, sdk::ads::AdSize::None);
         ASSERT_TRUE(AdsManager::bannerView());
-        EXPECT_EQ(AdsManager::bannerView()->size(), sim::ads::AdSize::AdaptiveBanner);
+        EXPECT_EQ(AdsManager::bannerView()->size(), sdk::ads::AdSize::AdaptiveBanner);
         EXPECT_FALSE(AdsManager::promo()) << "adverts are enabled";
         EXPECT_EQ(AdsInterop::supportedAds(),
                   static_cast<AdTypeFlags>(Ads::preset().allowed_formats));
 
         // A listener added once the manager exists is answered for it too.
         AdsManager::onCASManagerInitialized +=
-            [&heard](const sim::ads::InitResult& r) { heard.push_back("late " + r.manager_id); };
+            [&heard](const sdk::ads::InitResult& r) { heard.push_back("late " + r.manager_id); };
         RunFor(1);
         EXPECT_EQ(heard, (std::vector<std::string>{"early brumo.main", "late brumo.main"}));
 
@@ -389,12 +389,12 @@ TEST_F(AdsManagerTest, PromoManagerExistsOnlyWithoutAdvertsAndWithASecondManager
         if (!row.adverts) engine::Prefs::SetInt(AdsInterop::enabledAdTypesInPrefs, 0);
         AdsManager::CreateManager();
         ASSERT_TRUE(AdsManager::current());
-        EXPECT_EQ(AdsManager::current()->enabledFormats() == sim::ads::AdFlags::None, !row.adverts);
+        EXPECT_EQ(AdsManager::current()->enabledFormats() == sdk::ads::AdFlags::None, !row.adverts);
         EXPECT_EQ(static_cast<bool>(AdsManager::promo()), row.promo);
         EXPECT_EQ(static_cast<bool>(Ads::GetManager(1)), row.promo) << "never built otherwise";
         if (row.promo) {
             EXPECT_EQ(AdsManager::promo()->index(), 1);
-            EXPECT_EQ(AdsManager::promo()->enabledFormats(), sim::ads::AdFlags::Interstitial);
+            EXPECT_EQ(AdsManager::promo()->enabledFormats(), sdk::ads::AdFlags::Interstitial);
             EXPECT_TRUE(AdsManager::promo()->mediationExtras().empty());
         }
         TearDown();
@@ -403,13 +403,13 @@ TEST_F(AdsManagerTest, PromoManagerExistsOnlyWithoutAdvertsAndWithASecondManager
 
 TEST_F(AdsManagerTest, RefusedBuildIsLoggedAndLeavesNoManager) {
     struct Row {
-        sim::ads::BuildError error;
+        sdk::ads::BuildError error;
         LogType type;
         const char* text;
     };
     const Row rows[] = {
-        {sim::ads::BuildError::NotSupported, LogType::Error, "Platform not supported"},
-        {sim::ads::BuildError::Other, LogType::Exception, "Initialization"},
+        {sdk::ads::BuildError::NotSupported, LogType::Error, "Platform not supported"},
+        {sdk::ads::BuildError::Other, LogType::Exception, "Initialization"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -471,16 +471,16 @@ TEST_F(AdsManagerTest, EnabledTypesAndMuteFollowTheSharedAdvertState) {
 
     RemoveAdverts();
     EXPECT_TRUE(Logged(LogType::Info, "Call Enabled Ads Changed to None"));
-    EXPECT_FALSE(m->IsEnabledAd(sim::ads::AdType::Banner));
-    EXPECT_FALSE(m->IsEnabledAd(sim::ads::AdType::Interstitial));
-    EXPECT_FALSE(m->IsEnabledAd(sim::ads::AdType::Rewarded));
+    EXPECT_FALSE(m->IsEnabledAd(sdk::ads::AdType::Banner));
+    EXPECT_FALSE(m->IsEnabledAd(sdk::ads::AdType::Interstitial));
+    EXPECT_FALSE(m->IsEnabledAd(sdk::ads::AdType::Rewarded));
     EXPECT_FALSE(AdsManager::IsAdsEnabled());
     EXPECT_TRUE(AdsManager::IsAdsEnabled(AdTypeFlags::None));
 
     AdsInterop::set_enabledAds(AdTypeFlags::Small | AdTypeFlags::Rewarded);
     EXPECT_TRUE(Logged(LogType::Info, "Call Enabled Ads Changed to Small, Rewarded"));
-    EXPECT_TRUE(m->IsEnabledAd(sim::ads::AdType::Banner));
-    EXPECT_FALSE(m->IsEnabledAd(sim::ads::AdType::Interstitial));
+    EXPECT_TRUE(m->IsEnabledAd(sdk::ads::AdType::Banner));
+    EXPECT_FALSE(m->IsEnabledAd(sdk::ads::AdType::Interstitial));
     EXPECT_TRUE(AdsManager::IsAdsProcessing(AdKind::Rewarded));
     EXPECT_FALSE(AdsManager::IsAdsProcessing(AdKind::Interstitial));
     EXPECT_EQ(enabled_events, (std::vector<bool>{false, true}));
@@ -491,7 +491,7 @@ TEST_F(AdsManagerTest, EnabledTypesAndMuteFollowTheSharedAdvertState) {
 }
 
 TEST_F(AdsManagerTest, BannerViewReportsThroughTheManager) {
-    EXPECT_EQ(AdsManager::GetAdSize(), sim::ads::AdSize::Banner);
+    EXPECT_EQ(AdsManager::GetAdSize(), sdk::ads::AdSize::Banner);
     EXPECT_EQ(AdsManager::GetAdPos(), Brumo::BannerPosition::BottomCenter);
     EXPECT_EQ(AdsManager::GetBannerSizeInPX().x, 0);
     EXPECT_FALSE(AdsManager::GetBannerVisible()) << "no lifecycle installed";
@@ -503,7 +503,7 @@ TEST_F(AdsManagerTest, BannerViewReportsThroughTheManager) {
     const auto& view = AdsManager::bannerView();
     ASSERT_TRUE(view);
     ASSERT_TRUE(AdsManager::IsAdReady(AdKind::Banner));
-    view->SetPosition(sim::ads::AdPosition::TopLeft);
+    view->SetPosition(sdk::ads::AdPosition::TopLeft);
     EXPECT_EQ(AdsManager::GetAdPos(), Brumo::BannerPosition::TopLeft);
     EXPECT_GT(AdsManager::GetBannerSizeInPX().x, 0);
     EXPECT_GT(AdsManager::GetBannerSizeInPX().y, 0);

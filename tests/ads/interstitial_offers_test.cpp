@@ -80,7 +80,7 @@ TEST_F(InterstitialOffersTest, OrdinaryOfferShowsWhenLeavingAnyButTheDeniedScene
         SetUp();
         if (row.manager) CreateReady();
         if (row.manager && !row.interstitials)
-            AdsManager::current()->SetEnableAd(sim::ads::AdType::Interstitial, false);
+            AdsManager::current()->SetEnableAd(sdk::ads::AdType::Interstitial, false);
         Brumo::SceneManagement::InterstitialAdsOffer offer;
         EXPECT_EQ(offer.TryShow(row.current, "Level_4"), row.reply);
         EXPECT_EQ(AdsInterop::isFullscreenAdVisible(), row.reply == OfferReply::ShowWithAds);

@@ -18,7 +18,7 @@
 #include "engine/input/device.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
-#include "sim/tween.h"
+#include "sdk/tween.h"
 #include "testing/world_fixture.h"
 
 // Agent types of the tests live in the framework's namespace, so the warning shows the same kind
@@ -297,14 +297,15 @@ TEST_F(AgentsTest, EditorBridgeAnswersTheRunningProgramsFixedValues) {
 TEST_F(AgentsTest, TweenInitConfiguresTheLibraryUnlessStartUpIsSwitchedOff) {
     Brumo::AwakeStatic::enabled = false;
     EXPECT_THROW(Brumo::Initialize::TweenInit::InitDefault(), Brumo::AwakeStatic::SkipAwakeStatic);
-    EXPECT_FALSE(sim::Tweens::IsInitialised());
+    EXPECT_FALSE(sdk::tween::Tweens::IsInitialised());
 
     Brumo::AwakeStatic::enabled = true;
     Brumo::Initialize::TweenInit::InitDefault();
-    ASSERT_TRUE(sim::Tweens::IsInitialised());
-    EXPECT_FALSE(sim::Tweens::settings().recycle_tweens);
-    EXPECT_TRUE(sim::Tweens::settings().safe_mode);
-    EXPECT_EQ(sim::Tweens::settings().log_behaviour, sim::TweenLogBehaviour::ErrorsOnly);
+    ASSERT_TRUE(sdk::tween::Tweens::IsInitialised());
+    EXPECT_FALSE(sdk::tween::Tweens::settings().recycle_tweens);
+    EXPECT_TRUE(sdk::tween::Tweens::settings().safe_mode);
+    EXPECT_EQ(sdk::tween::Tweens::settings().log_behaviour,
+              sdk::tween::TweenLogBehaviour::ErrorsOnly);
 
     Brumo::Initialize::TweenInit::Register();
     engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
@@ -315,12 +316,14 @@ TEST_F(AgentsTest, TweensAreSteppedByTheFrameLoopAndSafeModeDropsDeadTargets) {
     Brumo::Initialize::TweenInit::InitDefault();
     float value = -1;
     bool completed = false;
-    sim::Tweens::To(0, 10, 0.5f, [&value](float v) { value = v; })->OnComplete([&completed] {
+    sdk::tween::Tweens::To(0, 10, 0.5f, [&value](float v) { value = v; })->OnComplete([&completed] {
         completed = true;
     });
     GameObject& target = GameObject::Create("Target");
     int target_calls = 0;
-    sim::Tweens::To(0, 1, 10, [&target_calls](float) { ++target_calls; })->SetTarget(&target);
+    sdk::tween::Tweens::To(0, 1, 10, [&target_calls](float) {
+        ++target_calls;
+    })->SetTarget(&target);
     Frames(15);
     EXPECT_NEAR(value, 5, 0.01);
     EXPECT_FALSE(completed);
@@ -329,14 +332,14 @@ TEST_F(AgentsTest, TweensAreSteppedByTheFrameLoopAndSafeModeDropsDeadTargets) {
     EXPECT_FLOAT_EQ(value, 10);
     EXPECT_TRUE(completed);
     EXPECT_EQ(target_calls, 15) << "safe mode stops calling a tween whose target is gone";
-    EXPECT_EQ(sim::Tweens::TotalActiveTweens(), 0);
+    EXPECT_EQ(sdk::tween::Tweens::TotalActiveTweens(), 0);
 }
 
 TEST_F(AgentsTest, ApplicationPauseResumesOnlyTheTweensItStopped) {
     using Brumo::Initialize::TweenInit;
     TweenInit::InitDefault();
-    auto running = sim::Tweens::To(0, 1, 10, nullptr);
-    auto paused_by_game = sim::Tweens::To(0, 1, 10, nullptr);
+    auto running = sdk::tween::Tweens::To(0, 1, 10, nullptr);
+    auto paused_by_game = sdk::tween::Tweens::To(0, 1, 10, nullptr);
     paused_by_game->Pause();
 
     TweenInit::OnPause(true);
@@ -359,7 +362,7 @@ TEST_F(AgentsTest, ApplicationPauseResumesOnlyTheTweensItStopped) {
 TEST_F(AgentsTest, PauseManagerPauseStopsAndResumesTheTweens) {
     Brumo::Initialize::TweenInit::InitDefault();
     Brumo::Initialize::TweenInit::InitDefault();  // subscribes once
-    auto running = sim::Tweens::To(0, 1, 10, nullptr);
+    auto running = sdk::tween::Tweens::To(0, 1, 10, nullptr);
     Brumo::PauseManager::SetPause(true);
     EXPECT_FALSE(running->IsPlaying());
     Brumo::PauseManager::SetPause(false);

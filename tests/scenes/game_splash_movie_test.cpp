@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::LogType;
+using sdk::movie::MovieResult;
 using sim::Movie;
-using sim::MovieResult;
 
 using testing_support::Frames;
 using testing_support::kFrame;
@@ -60,7 +60,7 @@ protected:
 struct Completions {
     std::vector<MovieResult> results;
     Movie::Completed Callback() {
-        return [this](const sim::MoviePlayback& p) { results.push_back(*p.result); };
+        return [this](const sdk::movie::MoviePlayback& p) { results.push_back(*p.result); };
     }
 };
 
@@ -83,9 +83,9 @@ TEST_F(MovieTest, PlaybackLastsTheSidecarDurationOrTheDefault) {
         MakeMovie("intro.mp4", row.sidecar);
         if (row.sidecar == nullptr) fs::remove(dir_ / "intro.mp4.duration");
         Completions done;
-        ASSERT_TRUE(Movie::PlayFullScreen("intro.mp4", engine::Color::white(),
-                                          sim::MovieControlMode::Hidden,
-                                          sim::MovieScalingMode::AspectFill, done.Callback()));
+        ASSERT_TRUE(Movie::PlayFullScreen(
+            "intro.mp4", engine::Color::white(), sdk::movie::MovieControlMode::Hidden,
+            sdk::movie::MovieScalingMode::AspectFill, done.Callback()));
         ASSERT_NE(Movie::current(), nullptr);
         EXPECT_DOUBLE_EQ(Movie::current()->duration, row.duration);
         EXPECT_EQ(log_->Count(LogType::Warning, "unreadable duration"), row.warned ? 1u : 0u);
@@ -102,7 +102,8 @@ TEST_F(MovieTest, PlaybackRunsOnTheUnscaledClock) {
     MakeMovie("intro.mp4", "1");
     engine::Time::set_timeScale(0);
     ASSERT_TRUE(Movie::PlayFullScreen("intro.mp4", engine::Color::black(),
-                                      sim::MovieControlMode::Full, sim::MovieScalingMode::Fill));
+                                      sdk::movie::MovieControlMode::Full,
+                                      sdk::movie::MovieScalingMode::Fill));
     Frames(61);
     EXPECT_FALSE(Movie::IsPlaying());
     EXPECT_EQ(Movie::history().back().result, MovieResult::Finished);
@@ -111,8 +112,8 @@ TEST_F(MovieTest, PlaybackRunsOnTheUnscaledClock) {
 TEST_F(MovieTest, MissingFileFailsAtOnceAndIsLogged) {
     Completions done;
     EXPECT_FALSE(Movie::PlayFullScreen("missing.mp4", engine::Color::white(),
-                                       sim::MovieControlMode::Hidden,
-                                       sim::MovieScalingMode::AspectFill, done.Callback()));
+                                       sdk::movie::MovieControlMode::Hidden,
+                                       sdk::movie::MovieScalingMode::AspectFill, done.Callback()));
     EXPECT_FALSE(Movie::IsPlaying());
     EXPECT_EQ(done.results, std::vector<MovieResult>{MovieResult::Failed});
     EXPECT_TRUE(log_->Contains(LogType::Error, "missing.mp4"));
@@ -122,10 +123,10 @@ TEST_F(MovieTest, StopAndANewerMovieCancelTheRunningOne) {
     MakeMovie("a.mp4", "5");
     MakeMovie("b.mp4", "5");
     Completions first, second;
-    Movie::PlayFullScreen("a.mp4", engine::Color::white(), sim::MovieControlMode::Hidden,
-                          sim::MovieScalingMode::AspectFill, first.Callback());
-    Movie::PlayFullScreen("b.mp4", engine::Color::white(), sim::MovieControlMode::Hidden,
-                          sim::MovieScalingMode::AspectFill, second.Callback());
+    Movie::PlayFullScreen("a.mp4", engine::Color::white(), sdk::movie::MovieControlMode::Hidden,
+                          sdk::movie::MovieScalingMode::AspectFill, first.Callback());
+    Movie::PlayFullScreen("b.mp4", engine::Color::white(), sdk::movie::MovieControlMode::Hidden,
+                          sdk::movie::MovieScalingMode::AspectFill, second.Callback());
     EXPECT_EQ(first.results, std::vector<MovieResult>{MovieResult::Cancelled});
     EXPECT_EQ(Movie::current()->path, "b.mp4");
     Movie::Stop();
@@ -137,11 +138,12 @@ TEST_F(MovieTest, StopAndANewerMovieCancelTheRunningOne) {
 TEST_F(MovieTest, CompletionMayStartTheNextMovie) {
     MakeMovie("a.mp4", "0.5");
     MakeMovie("b.mp4", "0.5");
-    Movie::PlayFullScreen("a.mp4", engine::Color::white(), sim::MovieControlMode::Hidden,
-                          sim::MovieScalingMode::AspectFill, [](const sim::MoviePlayback&) {
+    Movie::PlayFullScreen("a.mp4", engine::Color::white(), sdk::movie::MovieControlMode::Hidden,
+                          sdk::movie::MovieScalingMode::AspectFill,
+                          [](const sdk::movie::MoviePlayback&) {
                               Movie::PlayFullScreen("b.mp4", engine::Color::white(),
-                                                    sim::MovieControlMode::Hidden,
-                                                    sim::MovieScalingMode::AspectFill);
+                                                    sdk::movie::MovieControlMode::Hidden,
+                                                    sdk::movie::MovieScalingMode::AspectFill);
                           });
     Frames(40);
     ASSERT_TRUE(Movie::IsPlaying());
@@ -169,12 +171,12 @@ TEST_F(MovieTest, SplashPlaysOnlyWhenAPathIsSet) {
         }
         // Both copies ran; the player sees the movie once.
         ASSERT_EQ(Movie::history().size(), 1u);
-        const sim::MoviePlayback& p = Movie::history().front();
+        const sdk::movie::MoviePlayback& p = Movie::history().front();
         EXPECT_EQ(p.path, "splash.mp4");
         EXPECT_EQ(p.full_path, (dir_ / "splash.mp4").lexically_normal().string());
         EXPECT_EQ(p.background, engine::Color::white());
-        EXPECT_EQ(p.controls, sim::MovieControlMode::Hidden);
-        EXPECT_EQ(p.scaling, sim::MovieScalingMode::AspectFill);
+        EXPECT_EQ(p.controls, sdk::movie::MovieControlMode::Hidden);
+        EXPECT_EQ(p.scaling, sdk::movie::MovieScalingMode::AspectFill);
         EXPECT_TRUE(Movie::IsPlaying());
     }
 }

@@ -18,7 +18,9 @@
 
 namespace {
 
+using namespace sdk::ads;
 using namespace sim::ads;
+using sim::ads::Ads;
 using namespace std::chrono_literals;
 
 // Lines heard on any thread, with a wait that fails instead of hanging.

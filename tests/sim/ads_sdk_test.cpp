@@ -21,7 +21,9 @@
 
 namespace {
 
+using namespace sdk::ads;
 using namespace sim::ads;
+using sim::ads::Ads;
 
 // Writes every event it hears as one line, so a test can compare whole sequences.
 struct Recorder {

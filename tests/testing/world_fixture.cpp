@@ -2,11 +2,14 @@
 
 #include "engine/core/main_thread.h"
 #include "engine/core/static_reset.h"
+#include "sim/install.h"
 
 namespace testing_support {
 
 void LogFixture::SetUp() {
     engine::StaticReset::ResetAll();
+    // The framework under test reaches its SDKs through sdk/; headless, the simulations answer.
+    sim::InstallAll();
     engine::MainThread::BindToCurrentThread();
     engine::MainThread::Clear();
     engine::Log::ClearSinks();

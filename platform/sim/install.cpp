@@ -1,0 +1,15 @@
+#include "sim/install.h"
+
+#include "sim/ads_sdk.h"
+#include "sim/movie.h"
+#include "sim/tween.h"
+
+namespace sim {
+
+void InstallAll() {
+    ads::Install();
+    tween::Install();
+    movie::Install();
+}
+
+}  // namespace sim
