@@ -243,6 +243,26 @@ TEST_F(LangDownloadTest, CutOffOrForeignBodiesAreLoggedAndNeverCached) {
     }
 }
 
+TEST_F(LangDownloadTest, RedirectToPlainHttpIsRefusedAndNeverCached) {
+    TestServer plain;
+    Serve(plain, "/lang/Textenglish.json", kEnglish);
+    ASSERT_TRUE(plain.Start()) << plain.error();
+    const std::string target = plain.Url("/lang/Textenglish.json");
+    StartServer([target](TestServer& s) {
+        s.Get("/lang/Textenglish.json", [target](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(target);
+        });
+    });
+    Outcome out;
+    ASSERT_TRUE(Load(Loadable(Language::English, out)));
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(out.table, nullptr);
+    EXPECT_TRUE(log_->Contains(LogType::Error, "non-https address"));
+    EXPECT_EQ(plain.requestCount(), 0) << "the table was fetched in plain text";
+    EXPECT_TRUE(CacheFolderFiles().empty());
+}
+
 TEST_F(LangDownloadTest, GarbageCacheIsDeletedAndDownloadedAgain) {
     StartServer([](TestServer& s) { Serve(s, "/lang/Textrussian.json", kRussian); });
     const fs::path cache = CacheFile(Language::Russian);
