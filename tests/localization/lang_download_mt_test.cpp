@@ -24,6 +24,7 @@
 #include "localization/localization_manager.h"
 #include "scenes/scene_loader_base.h"
 #include "scenes/service_fade.h"
+#include "testing/temp_dir.h"
 #include "testing/test_server.h"
 #include "testing/world_fixture.h"
 
@@ -62,8 +63,7 @@ class LangDownloadTest : public testing_support::LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        data_ = fs::temp_directory_path() / ("brumo-lang-download-" + name);
+        data_ = testing_support::MakeTempDir("brumo-lang-download");
         fs::remove_all(data_);
         fs::create_directories(data_ / "res");
         engine::Resources::SetRoot(data_ / "res");
