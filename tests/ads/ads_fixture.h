@@ -12,6 +12,7 @@
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
 #include "sim/ads_sdk.h"
+#include "testing/temp_dir.h"
 #include "testing/world_fixture.h"
 
 namespace ads_testing {
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         LogFixture::SetUp();
         engine::Prefs::OpenInMemory();
-        engine::Resources::SetRoot(std::filesystem::temp_directory_path() / "brumo-ads-none");
+        engine::Resources::SetRoot(no_resources_.path());
         Brumo::BrumoDebugExtensions::SetEnabled(Brumo::BrumoDebug::ADS, true);
         sim::ads::Simulation& sim = sim::ads::Ads::simulation();
         sim.init_delay = 0.5;
@@ -50,6 +51,9 @@ protected:
     [[nodiscard]] bool Logged(engine::LogType type, std::string_view text) const {
         return log_->Contains(type, text);
     }
+
+    // An empty resource folder: the built-in defaults, whatever the working folder holds.
+    testing_support::TempDir no_resources_{"brumo-ads-none"};
 };
 
 }  // namespace ads_testing

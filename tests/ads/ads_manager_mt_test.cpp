@@ -14,6 +14,7 @@
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
 #include "sim/ads_sdk.h"
+#include "testing/temp_dir.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -26,13 +27,15 @@ protected:
     void SetUp() override {
         LogFixture::SetUp();
         engine::Prefs::OpenInMemory();
-        engine::Resources::SetRoot(std::filesystem::temp_directory_path() / "brumo-ads-none");
+        engine::Resources::SetRoot(no_resources_.path());
         Ads::settings().interstitial_interval = 0;
         Ads::simulation().fullscreen_seconds = 1;
     }
 
     // Written on the main thread only, read after the fixture joined nothing: plain members.
     std::vector<std::string> heard_;
+    // An empty resource folder: the built-in defaults, whatever the working folder holds.
+    testing_support::TempDir no_resources_{"brumo-ads-none"};
     bool all_on_main_ = true;
     void Hear(std::string line) {
         all_on_main_ = all_on_main_ && engine::MainThread::IsMainThread();

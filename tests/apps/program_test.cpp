@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/static_reset.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::StaticReset::ResetAll();
-        dir_ = fs::temp_directory_path() / ("brumo_program_test_" + std::to_string(::getpid()));
+        dir_ = testing_support::MakeTempDir("brumo_program_test");
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "content" / "Resources");
     }

@@ -25,6 +25,7 @@
 #include "localization/localization_manager.h"
 #include "scenes/scene_loader_base.h"
 #include "scenes/service_fade.h"
+#include "testing/temp_dir.h"
 #include "testing/test_server.h"
 #include "testing/world_fixture.h"
 
@@ -63,8 +64,7 @@ class LangDownloadTest : public testing_support::LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        data_ = fs::temp_directory_path() / ("brumo-lang-download-" + name);
+        data_ = testing_support::MakeTempDir("brumo-lang-download");
         fs::remove_all(data_);
         fs::create_directories(data_ / "res");
         engine::Resources::SetRoot(data_ / "res");
@@ -242,6 +242,26 @@ TEST_F(LangDownloadTest, CutOffOrForeignBodiesAreLoggedAndNeverCached) {
         EXPECT_TRUE(CacheFolderFiles().empty());
         server_.reset();
     }
+}
+
+TEST_F(LangDownloadTest, RedirectToPlainHttpIsRefusedAndNeverCached) {
+    TestServer plain;
+    Serve(plain, "/lang/Textenglish.json", kEnglish);
+    ASSERT_TRUE(plain.Start()) << plain.error();
+    const std::string target = plain.Url("/lang/Textenglish.json");
+    StartServer([target](TestServer& s) {
+        s.Get("/lang/Textenglish.json", [target](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(target);
+        });
+    });
+    Outcome out;
+    ASSERT_TRUE(Load(Loadable(Language::English, out)));
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(out.table, nullptr);
+    EXPECT_TRUE(log_->Contains(LogType::Error, "non-https address"));
+    EXPECT_EQ(plain.requestCount(), 0) << "the table was fetched in plain text";
+    EXPECT_TRUE(CacheFolderFiles().empty());
 }
 
 TEST_F(LangDownloadTest, GarbageCacheIsDeletedAndDownloadedAgain) {

@@ -14,6 +14,7 @@
 #include "engine/io/resources.h"
 #include "localization/localization_manager.h"
 #include "localization/localization_resources.h"
+#include "testing/temp_dir.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -26,9 +27,7 @@ protected:
     void SetUp() override {
         LogFixture::SetUp();
         // An empty resource folder: default settings, no sounds.
-        root_ = std::filesystem::temp_directory_path() / "brumo-languages-test-empty";
-        std::filesystem::create_directories(root_);
-        engine::Resources::SetRoot(root_);
+        engine::Resources::SetRoot(root_.path());
         engine::Prefs::OpenInMemory();
     }
 
@@ -39,7 +38,7 @@ protected:
         engine::Application::state().system_language = std::move(name);
     }
 
-    std::filesystem::path root_;
+    testing_support::TempDir root_{"brumo-languages-empty"};
 };
 
 struct DetectCase {

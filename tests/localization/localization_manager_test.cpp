@@ -23,6 +23,7 @@
 #include "localization/localization_resources.h"
 #include "scenes/loadable.h"
 #include "scenes/scene_loader_base.h"
+#include "testing/temp_dir.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -72,9 +73,7 @@ class LocalizationManagerTest : public testing_support::LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        root_ = fs::temp_directory_path() /
-                ("brumo-loc-manager-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root_ = testing_support::MakeTempDir("brumo-loc-manager");
         fs::remove_all(root_);
         WriteWav(root_ / "Sounds/MultiLanguage/English/Hello.wav", 800);
         WriteWav(root_ / "Sounds/MultiLanguage/English/Coin.wav", 400);

@@ -14,6 +14,7 @@
 #include "scenes/splash_movie.h"
 #include "sim/movie.h"
 #include "testing/frames.h"
+#include "testing/temp_dir.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -31,9 +32,7 @@ class MovieTest : public testing_support::LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("brumo_movie_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = testing_support::MakeTempDir("brumo_movie");
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         engine::Application::state().streaming_assets_path = dir_.string();

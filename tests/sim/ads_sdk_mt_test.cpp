@@ -14,6 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/io/resources.h"
 #include "sim/ads_sdk.h"
+#include "testing/temp_dir.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -56,7 +57,7 @@ class AdsSdkThreadTest : public testing_support::LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        engine::Resources::SetRoot(std::filesystem::temp_directory_path() / "brumo-ads-none");
+        engine::Resources::SetRoot(no_resources_.path());
         Ads::settings().deliver_events_on_main_thread = false;  // the SDK's own thread
         Ads::preset().banner_size = AdSize::None;
         Ads::settings().interstitial_interval = 0;
@@ -66,6 +67,8 @@ protected:
     Inbox inbox_;
     std::atomic<bool> flag_a_{false};
     std::atomic<bool> flag_b_{false};
+    // An empty resource folder: the built-in defaults, whatever the working folder holds.
+    testing_support::TempDir no_resources_{"brumo-ads-none"};
 
     static std::shared_ptr<Manager> BuildReady() {
         auto m = Ads::BuildManager()

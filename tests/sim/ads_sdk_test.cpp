@@ -17,6 +17,7 @@
 #include "engine/core/world.h"
 #include "engine/input/device.h"
 #include "engine/io/resources.h"
+#include "testing/temp_dir.h"
 #include "testing/world_fixture.h"
 
 namespace {
@@ -78,7 +79,7 @@ protected:
         LogFixture::SetUp();
         rec_ = Recorder{};
         // No settings resource: the built-in defaults, whatever the working folder holds.
-        engine::Resources::SetRoot(std::filesystem::temp_directory_path() / "brumo-ads-none");
+        engine::Resources::SetRoot(no_resources_.path());
         Ads::settings().deliver_events_on_main_thread = true;
         Ads::preset().banner_size = AdSize::None;
         Simulation& sim = Ads::simulation();
@@ -113,6 +114,8 @@ protected:
     }
 
     Recorder rec_;
+    // An empty resource folder: the built-in defaults, whatever the working folder holds.
+    testing_support::TempDir no_resources_{"brumo-ads-none"};
 };
 
 // ---- Readiness ----------------------------------------------------------------------------
@@ -720,14 +723,12 @@ TEST_F(AdsSdkTest, SettingsTextAppliesGoodKeysAndReportsBadOnes) {
 }
 
 TEST_F(AdsSdkTest, SettingsLoadFromTheResourceAfterEachReset) {
-    const auto root = std::filesystem::temp_directory_path() /
-                      ("brumo-ads-settings-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    std::ofstream(root / "AdsSettings.json")
+    const testing_support::TempDir root("brumo-ads-settings");
+    std::ofstream(root.path() / "AdsSettings.json")
         << R"({"interstitialInterval": 12, "deliverEventsOnMainThread": true,
                "simulation": {"loadDelay": 0.25}})";
     engine::StaticReset::ResetAll();
-    engine::Resources::SetRoot(root);
+    engine::Resources::SetRoot(root.path());
     EXPECT_EQ(Ads::settings().interstitial_interval, 12);
     EXPECT_TRUE(Ads::settings().deliver_events_on_main_thread);
     EXPECT_DOUBLE_EQ(Ads::simulation().load_delay, 0.25);
@@ -735,7 +736,6 @@ TEST_F(AdsSdkTest, SettingsLoadFromTheResourceAfterEachReset) {
 
     engine::StaticReset::ResetAll();
     EXPECT_EQ(Ads::settings().interstitial_interval, 30);  // default root: no resource
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(AdsSdkTest, ShippedSettingsResourceReadsCleanly) {

@@ -78,7 +78,13 @@ std::string UpsertSql(std::size_t rows) {
     return sql;
 }
 
-enum class OpenResult { Ok, Unreadable, Failed };
+// Unreadable: damaged or not a database; Foreign: a database, but not a preference store.
+enum class OpenResult { Ok, Unreadable, Foreign, Failed };
+
+// How long a save (or the open) waits for another process's transaction on the same file. A
+// save is a few milliseconds of writing, so this is ample for a tool or a second instance; a
+// lock held longer makes the save fail and its changes stay pending.
+constexpr int kBusyTimeoutMs = 1000;
 
 // A damaged or foreign file, as opposed to one we cannot reach (permissions, locks, I/O): only
 // the former is moved aside, so a store that is merely busy is never taken away from its owner.
@@ -131,40 +137,60 @@ public:
     // connection is closed again and `error` says why.
     OpenResult Open(const std::string& path, ValueMap& values, std::string& error) {
         last_error_.clear();
-        const int rc = sqlite3_open_v2(
-            path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-            nullptr);
-        if (rc != SQLITE_OK) {
-            NoteError();
+        if (const int rc = Connect(path, Access::ReadWrite); rc != SQLITE_OK) {
             return Fail(rc, error);
         }
-        sqlite3_extended_result_codes(db_, 1);
-        // Up to the schema check nothing is written, so a file that turns out not to be a store
-        // is moved aside exactly as it was found. That includes its log: closing would otherwise
-        // copy the log into the damaged file and delete it.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A file the process may not write (its permissions, a read-only disk) is opened for
+        // reading only: its values are loaded and every save fails, so nothing is lost silently.
+        read_only_ = sqlite3_db_readonly(db_, "main") == 1;
 
         // The store is small, so a full check is cheap and catches damage (a truncated file,
         // say) that one table read could miss until a later save trips over it.
         std::string check;
-        if (const int qrc = QueryText("PRAGMA quick_check(1)", check); qrc != SQLITE_OK) {
-            return Fail(qrc, error);
+        int qrc = QueryText("PRAGMA quick_check(1)", check);
+        const int primary = qrc & 0xff;
+        if (read_only_ && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)) {
+            // A store in WAL mode needs its shared-memory file, which a read-only folder does
+            // not let us create: read the file as it stands instead, as nobody may change it.
+            Close();
+            if (const int rc = Connect(path, Access::ReadOnlyImmutable); rc != SQLITE_OK) {
+                return Fail(rc, error);
+            }
+            read_only_ = true;
+            qrc = QueryText("PRAGMA quick_check(1)", check);
         }
+        if (qrc != SQLITE_OK) return Fail(qrc, error);
         if (check != "ok") {
             error = "integrity check: " + check;
             Close();
             return OpenResult::Unreadable;
         }
-        std::string tables;
-        if (const int trc = QueryText(
-                "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'",
-                tables);
-            trc != SQLITE_OK) {
-            return Fail(trc, error);
+        // Whose file this is, before anything is written: a database of some other program is
+        // moved aside exactly as it was found, never adopted or switched to our log mode.
+        bool fresh = false;
+        std::string foreign;
+        if (const int src = CheckSchema(fresh, foreign); src != SQLITE_OK) return Fail(src, error);
+        if (!foreign.empty()) {
+            error = std::move(foreign);
+            Close();
+            return OpenResult::Foreign;
         }
-        const bool has_table = tables != "0";
-        if (has_table) {
-            if (const int prc = PrepareStatements(); prc != SQLITE_OK) return Fail(prc, error);
+        if (!fresh) {
+            if (const int prc = PrepareStatements(); prc != SQLITE_OK) {
+                if (IsUnreadableCode(prc)) {
+                    Fail(prc, error);
+                    return OpenResult::Foreign;
+                }
+                return Fail(prc, error);
+            }
+        }
+        if (read_only_) {
+            // Nothing may be written: no log mode, no table for a fresh file.
+            if (fresh) {
+                Close();
+                return OpenResult::Ok;
+            }
+            return Load(path, values, error);
         }
 
         // WAL: a commit appends to the log and syncs it once, where a rollback journal needs
@@ -192,7 +218,7 @@ public:
             src != SQLITE_OK) {
             return Fail(src, error);
         }
-        if (!has_table) {
+        if (fresh) {
             if (const int crc = Exec(kCreateTable); crc != SQLITE_OK) return Fail(crc, error);
             if (const int prc = PrepareStatements(); prc != SQLITE_OK) return Fail(prc, error);
         }
@@ -201,6 +227,10 @@ public:
 
     // Writes the pending keys (after deleting every row when `clear_all`) in one transaction.
     bool Write(const ValueMap& values, const KeySet& pending, bool clear_all, std::string& error) {
+        if (read_only_ || begin_ == nullptr) {
+            error = "the store file is read-only";
+            return false;
+        }
         int rc = Step(begin_);
         if (rc == SQLITE_OK && clear_all) rc = Step(delete_all_);
         std::array<Row, kBatchRows> batch;
@@ -239,7 +269,92 @@ public:
         db_ = nullptr;
     }
 
+    [[nodiscard]] bool readOnly() const { return read_only_; }
+
 private:
+    enum class Access { ReadWrite, ReadOnlyImmutable };
+
+    int Connect(const std::string& path, Access access) {
+        int rc = SQLITE_OK;
+        if (access == Access::ReadWrite) {
+            rc = sqlite3_open_v2(path.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        } else {
+            // A URI names the file, so the characters a URI gives a meaning are escaped.
+            std::string uri = "file:";
+            for (const char c : path) {
+                if (c == '%' || c == '?' || c == '#') {
+                    uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+                } else {
+                    uri += c;
+                }
+            }
+            uri += "?immutable=1";
+            rc = sqlite3_open_v2(uri.c_str(), &db_,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            NoteError();
+            return rc;
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        // Another process's transaction (a second instance, a tool) is waited for, not failed.
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        // Up to the schema check nothing is written, so a file that turns out not to be a store
+        // is moved aside exactly as it was found. That includes its log: closing would otherwise
+        // copy the log into the damaged file and delete it.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return SQLITE_OK;
+    }
+
+    // Ours is a fresh database (no schema at all: a new file, or one whose table was never
+    // created) or one with a table "prefs" of our three columns. Anything else gets a reason
+    // in `foreign`. Other objects beside our table are tolerated: a tool may add an index, and
+    // moving the file aside would take the player's values away.
+    int CheckSchema(bool& fresh, std::string& foreign) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc =
+            sqlite3_prepare_v2(db_, "SELECT type, name FROM sqlite_schema", -1, &stmt, nullptr);
+        int objects = 0;
+        std::string prefs_type;
+        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            ++objects;
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            if (name != nullptr && std::string_view(name) == "prefs") {
+                prefs_type = type != nullptr ? type : "?";
+            }
+        }
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        if (rc != SQLITE_OK) NoteError();
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) return rc;
+
+        fresh = objects == 0;
+        if (fresh) return SQLITE_OK;
+        if (prefs_type.empty()) {
+            foreign = "a database without a table 'prefs'";
+            return SQLITE_OK;
+        }
+        if (prefs_type != "table") {
+            foreign = fmt::format("'prefs' is a {}, not a table", prefs_type);
+            return SQLITE_OK;
+        }
+        std::string columns;
+        rc = QueryText(
+            "SELECT group_concat(name, ',') FROM "
+            "(SELECT name FROM pragma_table_info('prefs') ORDER BY cid)",
+            columns);
+        if (rc != SQLITE_OK) return rc;
+        if (columns != "name,kind,value") {
+            foreign = fmt::format("table 'prefs' has the columns ({})", columns);
+        }
+        return SQLITE_OK;
+    }
+
     // A plain SQL error here means a table "prefs" of another shape: not our store.
     int PrepareStatements() {
         const struct {
@@ -381,6 +496,7 @@ private:
     sqlite3_stmt* delete_one_ = nullptr;
     sqlite3_stmt* delete_all_ = nullptr;
     std::string last_error_;
+    bool read_only_ = false;
 };
 
 // [SECTION] Moving an unreadable file aside
@@ -591,20 +707,22 @@ bool Prefs::OpenFile(const std::string& path) {
     ValueMap values;
     std::string error;
     OpenResult result = db->Open(path, values, error);
-    if (result == OpenResult::Unreadable) {
+    if (result == OpenResult::Unreadable || result == OpenResult::Foreign) {
+        const char* what =
+            result == OpenResult::Foreign ? "a preference store" : "a readable database";
         std::string aside;
         std::string move_error;
         if (!MoveAside(path, aside, move_error)) {
             Log::Error(fmt::format(
-                "Prefs: store file '{}' is not a readable database ({}) and could not be moved "
-                "aside ({}); the store is in memory only",
-                path, error, move_error));
+                "Prefs: store file '{}' is not {} ({}) and could not be moved aside ({}); the "
+                "store is in memory only",
+                path, what, error, move_error));
             return false;
         }
         Log::Warning(fmt::format(
-            "Prefs: store file '{}' is not a readable database ({}); it was moved to '{}' and "
-            "an empty store replaces it",
-            path, error, aside));
+            "Prefs: store file '{}' is not {} ({}); it was moved unchanged to '{}' and an empty "
+            "store replaces it",
+            path, what, error, aside));
         values.clear();
         created = true;
         result = db->Open(path, values, error);
@@ -615,6 +733,11 @@ bool Prefs::OpenFile(const std::string& path) {
         return false;
     }
     if (created) SyncFolder(file.parent_path());
+    if (db->readOnly()) {
+        Log::Warning(fmt::format(
+            "Prefs: store file '{}' is read-only: its {} values are loaded, but saves will fail",
+            path, values.size()));
+    }
 
     Store& s = TheStore();
     s.values = std::move(values);

@@ -44,9 +44,15 @@ public:
     [[nodiscard]] static bool HasUnsavedChanges();
 
     // Saves and closes the current store, then opens `path`, creating its folder and the database
-    // when missing, and loads every key. A file that is not a readable store is logged as a
-    // warning, moved aside to "<path>.corrupt-<time>" (never deleted) and replaced by an empty
-    // store. False (error logged) when the path cannot be used; the store is then in memory only.
+    // when missing, and loads every key. A file that is not a readable store (damaged, not a
+    // database, or a database of another program) is logged as a warning, moved aside unchanged
+    // to "<path>.corrupt-<time>" (never deleted) and replaced by an empty store. A file this
+    // process may not write is loaded read-only, with a warning: every save then fails and its
+    // changes stay pending. False (error logged) when the path cannot be used; the store is then
+    // in memory only.
+    //
+    // Another process may use the same file: a save waits up to about a second for its
+    // transaction before failing (changes kept pending, as for any failed save).
     static bool OpenFile(const std::string& path);
     // Saves and closes the current store and starts an empty one with no file.
     static void OpenInMemory();

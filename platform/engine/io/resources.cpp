@@ -251,8 +251,9 @@ std::shared_ptr<Sprite> LoadSprite(std::string_view path) {
     if (!texture->LoadImage(
             {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()})) {
         Log::Error(fmt::format(
-            "Resources.LoadSprite: '{}' is not a PNG or JPEG picture of at most {} pixels a side",
-            file->string(), Texture2D::kMaxDimension));
+            "Resources.LoadSprite: '{}' is not a PNG or JPEG picture of at most {} pixels a side "
+            "and {} pixels in all",
+            file->string(), Texture2D::kMaxDimension, Texture2D::kMaxPixels));
         return nullptr;
     }
     texture->set_name(file->stem().string());

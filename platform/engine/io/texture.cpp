@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -53,11 +56,45 @@ void AppendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
+void Texture2D::FreePixels::operator()(std::uint8_t* pixels) const { std::free(pixels); }
+
 Texture2D::Texture2D(int width, int height) {
     if (width <= 0 || height <= 0) return;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    pixels_.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+    if (pixels_ == nullptr) throw std::bad_alloc();
     width_ = width;
     height_ = height;
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    size_ = size;
+}
+
+Texture2D::Texture2D(const Texture2D& other)
+    : width_(other.width_), height_(other.height_), name_(other.name_), size_(other.size_) {
+    if (other.pixels_ == nullptr) return;
+    pixels_.reset(static_cast<std::uint8_t*>(std::malloc(size_)));
+    if (pixels_ == nullptr) throw std::bad_alloc();
+    std::memcpy(pixels_.get(), other.pixels_.get(), size_);
+}
+
+Texture2D& Texture2D::operator=(const Texture2D& other) {
+    if (this != &other) *this = Texture2D(other);
+    return *this;
+}
+
+Texture2D::Texture2D(Texture2D&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      name_(std::move(other.name_)),
+      pixels_(std::move(other.pixels_)),
+      size_(std::exchange(other.size_, 0)) {}
+
+Texture2D& Texture2D::operator=(Texture2D&& other) noexcept {
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    name_ = std::move(other.name_);
+    pixels_ = std::move(other.pixels_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
 }
 
 bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
@@ -68,21 +105,23 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     // Ask for the size first so a hostile header cannot make us allocate gigabytes.
     if (stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) == 0) return false;
     if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return false;
-    stbi_uc* decoded = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
+    if (std::int64_t{w} * h > kMaxPixels) return false;
+    int decoded_w = 0, decoded_h = 0;
+    stbi_uc* decoded =
+        stbi_load_from_memory(bytes.data(), length, &decoded_w, &decoded_h, &channels, 4);
     if (decoded == nullptr) return false;
-    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    pixels_.assign(decoded, decoded + size);
-    stbi_image_free(decoded);
-    width_ = w;
-    height_ = h;
+    pixels_.reset(decoded);
+    width_ = decoded_w;
+    height_ = decoded_h;
+    size_ = static_cast<std::size_t>(decoded_w) * static_cast<std::size_t>(decoded_h) * 4;
     return true;
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
     std::vector<std::uint8_t> out;
-    if (pixels_.empty()) return out;
-    if (stbi_write_png_to_func(&AppendBytes, &out, width_, height_, 4, pixels_.data(),
-                               width_ * 4) == 0) {
+    if (pixels_ == nullptr) return out;
+    if (stbi_write_png_to_func(&AppendBytes, &out, width_, height_, 4, pixels_.get(), width_ * 4) ==
+        0) {
         out.clear();
     }
     return out;
@@ -90,8 +129,8 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
 
 std::vector<std::uint8_t> Texture2D::EncodeToJPG(int quality) const {
     std::vector<std::uint8_t> out;
-    if (pixels_.empty()) return out;
-    if (stbi_write_jpg_to_func(&AppendBytes, &out, width_, height_, 4, pixels_.data(),
+    if (pixels_ == nullptr) return out;
+    if (stbi_write_jpg_to_func(&AppendBytes, &out, width_, height_, 4, pixels_.get(),
                                std::clamp(quality, 1, 100)) == 0) {
         out.clear();
     }
@@ -99,7 +138,7 @@ std::vector<std::uint8_t> Texture2D::EncodeToJPG(int quality) const {
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
-    if (pixels_.empty()) return Color::clear();
+    if (pixels_ == nullptr) return Color::clear();
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];

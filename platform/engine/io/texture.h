@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,16 +19,23 @@ public:
     Texture2D() = default;
     // Transparent black pixels; a non-positive size gives an empty texture.
     Texture2D(int width, int height);
+    Texture2D(const Texture2D& other);
+    Texture2D& operator=(const Texture2D& other);
+    Texture2D(Texture2D&& other) noexcept;
+    Texture2D& operator=(Texture2D&& other) noexcept;
+    ~Texture2D() = default;
 
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
     [[nodiscard]] const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     // width * height * 4 bytes, R, G, B, A.
-    [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
+    [[nodiscard]] std::span<const std::uint8_t> pixels() const { return {pixels_.get(), size_}; }
 
     // Decodes PNG or JPEG bytes and replaces size and pixels. False, texture unchanged, for
-    // anything else (also images larger than kMaxDimension a side); the caller reports it.
+    // anything else, also for a picture over kMaxDimension a side or over kMaxPixels in all:
+    // the size is read from the header first, so a small hostile file cannot make the decoder
+    // allocate gigabytes. The caller reports it.
     bool LoadImage(std::span<const std::uint8_t> bytes);
 
     // Empty when the texture is empty. JPEG quality is clamped to 1..100 and drops alpha.
@@ -40,12 +48,21 @@ public:
     void SetPixel(int x, int y, Color color);
 
     static constexpr int kMaxDimension = 16384;
+    // 4096 x 4096: 64 MiB of decoded pixels, far above any sprite or icon a game ships.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{4096} * 4096;
 
 private:
+    // The decoder's own buffer is kept (it allocates with malloc), so a picture is never copied
+    // after decoding.
+    struct FreePixels {
+        void operator()(std::uint8_t* pixels) const;
+    };
+
     int width_ = 0;
     int height_ = 0;
     std::string name_;
-    std::vector<std::uint8_t> pixels_;
+    std::unique_ptr<std::uint8_t[], FreePixels> pixels_;
+    std::size_t size_ = 0;  // bytes in pixels_
 };
 
 // A rectangle of a shared texture with a pivot: what UI images and renderers show.

@@ -128,6 +128,7 @@ struct Transfer {
     std::string upload;
     double timeout_seconds = 0;
     std::size_t max_body_size = 0;
+    bool https_only = false;  // started on https: redirects may only go to https
 
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -239,6 +240,18 @@ WebTransferAccess::Outcome Classify(Transfer& t, CURLcode code, bool aborted) {
     } else if (code == CURLE_PARTIAL_FILE || code == CURLE_BAD_CONTENT_ENCODING) {
         out.result = WebRequest::Result::DataProcessingError;
         out.error = fmt::format("Response body incomplete: {}", detail);
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && t.https_only && out.response_code >= 300 &&
+               out.response_code < 400) {
+        // libcurl refused to follow the redirect, so nothing went out in the clear.
+        std::string target = "unknown";
+        for (const auto& [name, value] : out.headers) {
+            if (name == "location") target = value;
+        }
+        out.result = WebRequest::Result::ConnectionError;
+        out.error = fmt::format(
+            "Refused a redirect from https to a non-https address ('{}'): a request that starts "
+            "on https stays on https",
+            target);
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         out.result = WebRequest::Result::ConnectionError;
         out.error = fmt::format("Request timed out after {} s: {}", t.timeout_seconds, detail);
@@ -543,6 +556,7 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
     t->weak_owner = self;
     t->timeout_seconds = timeout_seconds_;
     t->max_body_size = max_body_size_;
+    t->https_only = EqualsIgnoreCase(std::string_view(url_).substr(0, 6), "https:");
     t->easy = curl_easy_init();
     if (t->easy == nullptr) {
         Log::Error(fmt::format("WebRequest {} {} failed: cannot create a transfer", method_, url_));
@@ -572,7 +586,8 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error_buffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A request that starts on https must not be downgraded by a redirect to plain http.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, t->https_only ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.c_str());

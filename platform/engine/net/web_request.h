@@ -17,6 +17,10 @@ namespace engine {
 // OnCompleted callbacks) during the next MainThread::Drain(), never earlier and never on another
 // thread. Configure it, Send() it, then read the results once isDone().
 //
+// Redirects are followed (up to 10); a request that starts on https only follows redirects to
+// https, so a redirect to plain http fails it (ConnectionError) before anything is sent in the
+// clear.
+//
 // Every member is for the main thread. Setters after Send() are ignored with a warning. Peer and
 // host name verification is always on; SetCaFile() only adds trust. A request the caller drops
 // before it finishes still runs to its end (the transfer thread keeps it alive), so a
@@ -29,7 +33,8 @@ public:
     enum class Result : std::uint8_t {
         InProgress,
         Success,
-        ConnectionError,      // no answer: refused, unreachable, time-out, TLS failure, bad URL
+        ConnectionError,      // no answer: refused, unreachable, time-out, TLS failure, bad URL,
+                              // or a redirect that would leave https
         ProtocolError,        // the server answered with an HTTP status >= 400
         DataProcessingError,  // the body is over the size limit, or cut off before its end
         Aborted,

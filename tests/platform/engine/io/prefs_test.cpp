@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -408,6 +410,15 @@ TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndReplaced) {
 
     std::string garbage;
     for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919 + 13) % 251);
+    int other_number = 0;
+    const auto OtherDatabase = [&](const std::string& sql) {
+        const fs::path other = dir_ / ("other" + std::to_string(++other_number) + ".db");
+        {
+            Tool tool(other.string());
+            tool.Exec(sql);
+        }
+        return ReadBytes(other);
+    };
 
     struct Row {
         const char* name;
@@ -426,12 +437,19 @@ TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndReplaced) {
          }},
         {"database of another program",
          [&] {
-             const fs::path other = dir_ / "other.db";
-             {
-                 Tool tool(other.string());
-                 tool.Exec("CREATE TABLE prefs(x INTEGER); INSERT INTO prefs VALUES(1)");
-             }
-             return ReadBytes(other);
+             return OtherDatabase("CREATE TABLE prefs(x INTEGER); INSERT INTO prefs VALUES(1)");
+         }},
+        // Never adopted: no table of ours is added and the file keeps its journal mode.
+        {"database without our table",
+         [&] {
+             return OtherDatabase(
+                 "CREATE TABLE scores(name, points); INSERT INTO scores VALUES('a', 1)");
+         }},
+        {"database whose 'prefs' is a view",
+         [&] {
+             return OtherDatabase(
+                 "CREATE TABLE t(name TEXT PRIMARY KEY, kind INTEGER, value); "
+                 "INSERT INTO t VALUES('LevelStar0', 0, 3); CREATE VIEW prefs AS SELECT * FROM t");
          }},
     };
     int case_number = 0;
@@ -584,6 +602,113 @@ TEST_F(PrefsTest, StaticResetDropsUnsavedChangesAndTheFile) {
     ASSERT_TRUE(Prefs::OpenFile(path_));
     EXPECT_EQ(Prefs::GetInt("Saved"), 1);
     EXPECT_FALSE(Prefs::HasKey("Unsaved"));
+}
+
+// Another process (a second instance of the game, a tool) holds a write transaction on the store
+// file for `hold`; returns its id once the lock is taken.
+pid_t HoldWriteLock(const std::string& path, std::chrono::milliseconds hold) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(2);
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+        if (write(ready[1], "x", 1) != 1) _exit(4);
+        std::this_thread::sleep_for(hold);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool locked = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return locked ? child : -1;
+}
+
+bool Reaped(pid_t child) {
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PrefsTest, SaveWaitsForAnotherProcessAndKeepsChangesWhenItTakesTooLong) {
+    ASSERT_TRUE(Prefs::OpenFile(path_));
+    Prefs::SetInt("GameScore", 1);
+    ASSERT_TRUE(Prefs::Save());
+
+    // A short transaction elsewhere: the save waits for it and succeeds.
+    pid_t child = HoldWriteLock(path_, std::chrono::milliseconds(200));
+    ASSERT_GT(child, 0);
+    Prefs::SetInt("GameScore", 2);
+    EXPECT_TRUE(Prefs::Save());
+    EXPECT_FALSE(Prefs::HasUnsavedChanges());
+    ASSERT_TRUE(Reaped(child));
+
+    // A lock held past the time-out: the save fails, the change stays pending, the next save
+    // writes it.
+    child = HoldWriteLock(path_, std::chrono::milliseconds(2500));
+    ASSERT_GT(child, 0);
+    Prefs::SetInt("GameScore", 3);
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_TRUE(Prefs::HasUnsavedChanges());
+    EXPECT_TRUE(log_->Contains(LogType::Error, path_));
+    ASSERT_TRUE(Reaped(child));
+    EXPECT_TRUE(Prefs::Save());
+    Reopen();
+    EXPECT_EQ(Prefs::GetInt("GameScore"), 3);
+}
+
+TEST_F(PrefsTest, ReadOnlyFileLoadsItsValuesAndSavesFail) {
+    using fs::perms;
+    struct Row {
+        const char* name;
+        perms folder;
+    };
+    const Row rows[] = {
+        {"folder writable", perms::all},
+        {"folder read-only too", perms::owner_all | perms::group_read | perms::group_exec |
+                                     perms::others_read | perms::others_exec},
+    };
+    int case_number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = dir_ / std::to_string(++case_number);
+        fs::create_directories(folder);
+        const std::string path = (folder / "prefs.db").string();
+        ASSERT_TRUE(Prefs::OpenFile(path));
+        Prefs::SetInt("GameScore", 12);
+        Prefs::SetString("Language", "Russian");
+        ASSERT_TRUE(Prefs::Close());
+        const std::string before = ReadBytes(path);
+        fs::permissions(dir_, perms::owner_all | perms::others_read | perms::others_exec);
+        fs::permissions(folder, row.folder);
+        fs::permissions(path, perms::owner_read | perms::group_read | perms::others_read);
+
+        // Root writes any file whatever its permissions, so the reader runs as an ordinary user.
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+            if (!Prefs::OpenFile(path)) _exit(3);
+            if (Prefs::GetInt("GameScore") != 12 || Prefs::GetString("Language") != "Russian") {
+                _exit(4);
+            }
+            if (log_->Count(LogType::Warning, "saves will fail") != 1) _exit(5);
+            Prefs::SetInt("GameScore", 13);
+            if (Prefs::Save()) _exit(6);
+            if (!Prefs::HasUnsavedChanges() || Prefs::GetInt("GameScore") != 13) _exit(7);
+            if (!log_->Contains(LogType::Error, "read-only")) _exit(8);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "see the step numbers in the child";
+        EXPECT_TRUE(ReadBytes(path) == before);
+        EXPECT_TRUE(AsideFiles(path).empty());
+    }
 }
 
 }  // namespace

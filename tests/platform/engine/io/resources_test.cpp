@@ -1,5 +1,8 @@
 #include "engine/io/resources.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +342,98 @@ TEST_F(TextureTest, BadBytesLeaveTheTextureAsItWas) {
         EXPECT_EQ(texture.width(), 2);
         EXPECT_EQ(texture.GetPixel(1, 1), engine::Color::white());
     }
+}
+
+// A black PNG of one bit per pixel, stored without compression: a few hundred kilobytes that
+// decode to width x height x 4 bytes.
+std::vector<std::uint8_t> OneBitPng(std::uint32_t width, std::uint32_t height) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            t[n] = c;
+        }
+        return t;
+    }();
+    const auto crc32 = [](const std::uint8_t* data, std::size_t size) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+        return ~crc;
+    };
+    const auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        put32(png, static_cast<std::uint32_t>(data.size()));
+        const std::size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        put32(png, crc32(png.data() + start, png.size() - start));
+    };
+    std::vector<std::uint8_t> header;
+    put32(header, width);
+    put32(header, height);
+    header.insert(header.end(), {1, 0, 0, 0, 0});  // 1 bit, grey, deflate, no filter, no interlace
+    chunk("IHDR", header);
+
+    const std::size_t row = 1 + (width + 7) / 8;  // filter byte, then the bits
+    const std::size_t raw = row * height;         // all zero: filter none, black
+    std::vector<std::uint8_t> zlib = {0x78, 0x01};
+    for (std::size_t done = 0; done < raw;) {
+        const std::size_t n = std::min<std::size_t>(raw - done, 65535);
+        done += n;
+        zlib.push_back(done == raw ? 1 : 0);  // a stored block, the last one marked
+        zlib.insert(zlib.end(),
+                    {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                     static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
+        zlib.insert(zlib.end(), n, 0);
+    }
+    // Adler-32 of zero bytes: a stays 1, b adds 1 per byte.
+    put32(zlib, static_cast<std::uint32_t>(((raw % 65521) << 16) | 1));
+    chunk("IDAT", zlib);
+    chunk("IEND", {});
+    return png;
+}
+
+TEST_F(TextureTest, PicturesOverThePixelLimitAreRefusedBeforeDecoding) {
+    struct Row {
+        std::uint32_t width, height;
+        bool loads;
+    };
+    const Row rows[] = {
+        {4096, 4096, true},     // exactly the limit
+        {16384, 1024, true},    // a long strip of the same area
+        {4097, 4096, false},    // one column over
+        {16384, 16384, false},  // a gigabyte of pixels from a file of a few megabytes
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        const std::vector<std::uint8_t> png = OneBitPng(row.width, row.height);
+        engine::Texture2D texture(2, 2);
+        EXPECT_EQ(texture.LoadImage(png), row.loads);
+        EXPECT_EQ(texture.width(), row.loads ? static_cast<int>(row.width) : 2);
+        EXPECT_EQ(texture.pixels().size(),
+                  row.loads ? std::size_t{row.width} * row.height * 4 : 16u);
+        if (row.loads) {
+            EXPECT_EQ(texture.GetPixel(static_cast<int>(row.width) - 1, 0), engine::Color::black());
+        }
+    }
+}
+
+TEST_F(TextureTest, CopiesOwnTheirPixels) {
+    engine::Texture2D original(2, 1);
+    original.SetPixel(0, 0, engine::Color::white());
+    engine::Texture2D copy = original;
+    copy.SetPixel(0, 0, engine::Color::clear());
+    EXPECT_EQ(original.GetPixel(0, 0), engine::Color::white());
+    engine::Texture2D moved = std::move(original);
+    EXPECT_EQ(moved.GetPixel(0, 0), engine::Color::white());
+    EXPECT_EQ(original.width(), 0);  // a moved-from texture is empty
+    original = moved;
+    EXPECT_EQ(original.GetPixel(0, 0), engine::Color::white());
 }
 
 TEST_F(TextureTest, PixelAccessOutsideTheTextureIsSafe) {

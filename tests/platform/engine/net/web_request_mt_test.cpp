@@ -266,6 +266,43 @@ TEST_F(WebRequestTest, HttpsWithTrustedCertificateSucceeds) {
     }
 }
 
+// A request that starts on https never leaves it: a redirect to plain http fails the request
+// before anything is sent in the clear; redirects that stay on https are followed.
+TEST_F(WebRequestTest, HttpsRequestNeverFollowsARedirectToHttp) {
+    StartHttp();
+    TestServer secure(TestServer::Mode::Https);
+    const std::string plain_target = server_.Url("/hello");
+    secure.Get("/to-http", [plain_target](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain_target);
+    });
+    secure.Get("/to-https", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/secret");
+    });
+    secure.Get("/secret", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secure", "text/plain");
+    });
+    ASSERT_TRUE(secure.Start()) << secure.error();
+
+    const int plain_before = server_.requestCount();
+    auto refused = WebRequest::Get(secure.Url("/to-http"));
+    refused->SetCaFile(secure.certPath());
+    refused->Send();
+    ASSERT_TRUE(Pump(refused));
+    EXPECT_EQ(refused->result(), Result::ConnectionError) << Describe(*refused);
+    EXPECT_THAT(refused->error(), HasSubstr("redirect from https to a non-https address"));
+    EXPECT_THAT(refused->error(), HasSubstr(plain_target));
+    EXPECT_EQ(refused->text(), "");
+    EXPECT_EQ(server_.requestCount(), plain_before) << "the request went out in plain text";
+    EXPECT_TRUE(log_->Contains(LogType::Warning, "non-https address"));
+
+    auto followed = WebRequest::Get(secure.Url("/to-https"));
+    followed->SetCaFile(secure.certPath());
+    followed->Send();
+    ASSERT_TRUE(Pump(followed));
+    EXPECT_EQ(followed->result(), Result::Success) << Describe(*followed);
+    EXPECT_EQ(followed->text(), "secure");
+}
+
 TEST_F(WebRequestTest, HttpsVerificationCannotBeSkipped) {
     struct Case {
         const char* name;
