@@ -212,7 +212,8 @@ std::string Frames(Session& s, const Line& l, std::string_view usage) {
     std::int64_t n = 0;
     if (l.args() != 1) return Usage(usage);
     const Parsed parsed = ParseInt64(l.arg(0), n);
-    if (parsed == Parsed::NotANumber || (parsed == Parsed::Number && n < 0)) return Usage(usage);
+    const bool negative = l.arg(0).front() == '-';
+    if (parsed == Parsed::NotANumber || negative) return Usage(usage);
     if (parsed == Parsed::OutOfRange || n > s.limits.max_step_frames) {
         return Error("too many frames: " + l.arg(0) + " (one command steps at most " +
                      std::to_string(s.limits.max_step_frames) + " frames)");

@@ -94,6 +94,7 @@ TEST_F(AutomationTest, NumbersOutOfRangeAreRefused) {
         {"frames 10000001",
          "error too many frames: 10000001 (one command steps at most 10000000 frames)"},
         {"frames 1e18", "error usage: frames N (N >= 0)"},
+        {"frames -99999999999999999999", "error usage: frames N (N >= 0)"},
         {"until-scene Start inf", "error not a finite number: inf"},
         {"until-scene Start nan", "error not a finite number: nan"},
         {"until-scene Start 1e12",
