@@ -1,9 +1,16 @@
+// The automation script.
+// [words]     splitting a line, numbers and their bounds, escaped texts
+// [answers]   answer helpers shared by the commands
+// [commands]  one function per command
+// [table]     name, usage and handler of every command
+// [execute]   one line: find the command, run it
+
 #include "automation.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <map>
+#include <limits>
 #include <sstream>
 #include <typeinfo>
 #include <vector>
@@ -19,45 +26,159 @@
 
 namespace brumo_app {
 
+// ---------------------------------------------------------------------------------------------
+// [words]
+
 namespace {
+
+// Script lines split on the same characters everywhere, so that the words a command sees and
+// the rest-of-line texts it takes agree.
+constexpr std::string_view kSpace = " \t\v\f\r\n";
 
 std::vector<std::string> Split(std::string_view line) {
     std::vector<std::string> words;
-    std::istringstream in{std::string(line)};
-    std::string word;
-    while (in >> word) words.push_back(word);
+    std::size_t pos = 0;
+    while ((pos = line.find_first_not_of(kSpace, pos)) != std::string_view::npos) {
+        const std::size_t end = line.find_first_of(kSpace, pos);
+        words.emplace_back(line.substr(pos, end == std::string_view::npos ? end : end - pos));
+        pos = end;
+    }
     return words;
 }
 
 // The rest of the line after the first `skip` words, as typed (texts with spaces).
-std::string RestAfter(std::string_view line, int skip) {
+std::string_view RestAfter(std::string_view line, int skip) {
     std::size_t pos = 0;
     for (int i = 0; i < skip; ++i) {
-        pos = line.find_first_not_of(" \t", pos);
-        if (pos == std::string_view::npos) return "";
-        pos = line.find_first_of(" \t", pos);
-        if (pos == std::string_view::npos) return "";
+        pos = line.find_first_not_of(kSpace, pos);
+        if (pos == std::string_view::npos) return {};
+        pos = line.find_first_of(kSpace, pos);
+        if (pos == std::string_view::npos) return {};
     }
-    pos = line.find_first_not_of(" \t", pos);
-    return pos == std::string_view::npos ? "" : std::string(line.substr(pos));
+    pos = line.find_first_not_of(kSpace, pos);
+    return pos == std::string_view::npos ? std::string_view() : line.substr(pos);
 }
 
-bool ParseInt64(const std::string& text, std::int64_t& out) {
+enum class Parsed { Number, NotANumber, OutOfRange };
+
+Parsed ParseInt64(const std::string& text, std::int64_t& out) {
     const auto* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
+    if (ptr != end || text.empty()) return Parsed::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Parsed::OutOfRange;
+    return ec == std::errc() ? Parsed::Number : Parsed::NotANumber;
 }
 
+// Any number strtod reads, "inf" and "nan" included: the callers say what they accept.
 bool ParseDouble(const std::string& text, double& out) {
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && out == out;
+    return !text.empty() && end == text.c_str() + text.size();
 }
 
 std::string FormatFloat(double value) {
     std::ostringstream out;
     out << value;
     return out.str();
+}
+
+}  // namespace
+
+std::string EscapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> UnescapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return std::nullopt;
+        switch (text[i]) {
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [answers]
+
+namespace {
+
+// What a command works on: the program's back end and log, and the script's state.
+struct Session {
+    engine::headless::HeadlessBackend& backend;
+    engine::CaptureSink* log;  // may be null: `log` answers nothing
+    bool& finished;
+    const Automation::Limits& limits;
+};
+
+// One script line: the words (words[0] names the command) and the text as typed.
+struct Line {
+    std::string_view text;
+    std::vector<std::string> words;
+
+    [[nodiscard]] std::size_t args() const { return words.size() - 1; }
+    [[nodiscard]] const std::string& arg(std::size_t i) const { return words[i + 1]; }
+};
+
+std::string Error(std::string_view reason) { return "error " + std::string(reason); }
+std::string Usage(std::string_view usage) { return "error usage: " + std::string(usage); }
+
+std::string Bool(bool value) { return value ? "ok true" : "ok false"; }
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string answer = "ok " + std::to_string(lines.size());
+    for (const auto& l : lines) answer += "\n" + l;
+    return answer;
+}
+
+std::string NotFinite(const std::string& text) { return Error("not a finite number: " + text); }
+
+// A wait of `seconds` is over once the elapsed time reaches it, within a sliver of a frame, so
+// that the rounding of summed frame times never costs a frame.
+bool Reached(double elapsed, double seconds, double frame_seconds) {
+    return elapsed >= seconds - frame_seconds * 1e-6;
+}
+
+// Null when `seconds` (finite, not negative) fits in what one command may step; else the error.
+std::optional<std::string> TooLong(const Session& s, double seconds, const std::string& text) {
+    const double dt = s.backend.frameSeconds();
+    if (seconds / dt <= static_cast<double>(s.limits.max_step_frames)) return std::nullopt;
+    return Error("too long: " + text + " s at " + FormatFloat(dt) +
+                 " s a frame (one command steps at most " +
+                 std::to_string(s.limits.max_step_frames) + " frames)");
 }
 
 std::string TypeName(const engine::Component& c) {
@@ -71,7 +192,7 @@ std::string TypeName(const engine::Component& c) {
 
 void Tree(const engine::GameObject& go, int depth, std::vector<std::string>& lines) {
     std::string line(static_cast<std::size_t>(depth) * 2, ' ');
-    line += go.name();
+    line += EscapeText(go.name());
     if (!go.activeSelf()) line += " [inactive]";
     std::string types;
     for (const auto& c : go.components()) {
@@ -84,197 +205,295 @@ void Tree(const engine::GameObject& go, int depth, std::vector<std::string>& lin
     for (int i = 0; i < t.childCount(); ++i) Tree(t.GetChild(i)->gameObject(), depth + 1, lines);
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string answer = "ok " + std::to_string(lines.size());
-    for (const auto& l : lines) answer += "\n" + l;
-    return answer;
+// ---------------------------------------------------------------------------------------------
+// [commands]
+
+std::string Frames(Session& s, const Line& l, std::string_view usage) {
+    std::int64_t n = 0;
+    if (l.args() != 1) return Usage(usage);
+    const Parsed parsed = ParseInt64(l.arg(0), n);
+    const bool negative = l.arg(0).front() == '-';
+    if (parsed == Parsed::NotANumber || negative) return Usage(usage);
+    if (parsed == Parsed::OutOfRange || n > s.limits.max_step_frames) {
+        return Error("too many frames: " + l.arg(0) + " (one command steps at most " +
+                     std::to_string(s.limits.max_step_frames) + " frames)");
+    }
+    s.backend.StepFrames(n);
+    return "ok";
 }
 
-std::string Error(std::string reason) { return "error " + reason; }
+std::string Seconds(Session& s, const Line& l, std::string_view usage) {
+    double seconds = 0;
+    if (l.args() != 1 || !ParseDouble(l.arg(0), seconds)) return Usage(usage);
+    if (!std::isfinite(seconds)) return NotFinite(l.arg(0));
+    if (seconds < 0) return Usage(usage);
+    if (auto error = TooLong(s, seconds, l.arg(0))) return *error;
+    s.backend.StepSeconds(seconds);
+    return "ok";
+}
+
+std::string UntilScene(Session& s, const Line& l, std::string_view usage) {
+    double max_seconds = 30;
+    if (l.args() < 1 || l.args() > 2) return Usage(usage);
+    if (l.args() == 2) {
+        if (!ParseDouble(l.arg(1), max_seconds)) return Usage(usage);
+        if (!std::isfinite(max_seconds)) return NotFinite(l.arg(1));
+        if (max_seconds < 0) return Usage(usage);
+        if (auto error = TooLong(s, max_seconds, l.arg(1))) return *error;
+    }
+    const double start = engine::Time::unscaledTimeAsDouble();
+    // The frame count bounds the wait as well: a clock this far on may no longer move by a frame.
+    for (std::int64_t stepped = 0;; ++stepped) {
+        const engine::Scene* active = engine::SceneManager::GetActiveScene();
+        const double elapsed = engine::Time::unscaledTimeAsDouble() - start;
+        if (active != nullptr && active->name() == l.arg(0)) return "ok " + FormatFloat(elapsed);
+        if (Reached(elapsed, max_seconds, s.backend.frameSeconds()) ||
+            stepped >= s.limits.max_step_frames || engine::Application::quitRequested()) {
+            return Error("timeout: active scene is '" +
+                         EscapeText(active != nullptr ? active->name() : std::string()) + "'");
+        }
+        s.backend.StepFrame();
+    }
+}
+
+std::string SceneName(Session&, const Line& l, std::string_view usage) {
+    if (l.args() != 0) return Usage(usage);
+    const engine::Scene* active = engine::SceneManager::GetActiveScene();
+    return "ok " + EscapeText(active != nullptr ? active->name() : std::string());
+}
+
+// The object named by the one argument, or the answer to give instead.
+engine::GameObject* Find(const Line& l, std::string_view usage, std::string& answer) {
+    if (l.args() != 1) {
+        answer = Usage(usage);
+        return nullptr;
+    }
+    engine::GameObject* go = engine::GameObject::FindByPath(l.arg(0));
+    if (go == nullptr) answer = Error("no object at " + l.arg(0));
+    return go;
+}
+
+std::string Exists(Session&, const Line& l, std::string_view usage) {
+    if (l.args() != 1) return Usage(usage);
+    return Bool(engine::GameObject::FindByPath(l.arg(0)) != nullptr);
+}
+
+std::string Active(Session&, const Line& l, std::string_view usage) {
+    std::string answer;
+    const engine::GameObject* go = Find(l, usage, answer);
+    return go != nullptr ? Bool(go->activeInHierarchy()) : answer;
+}
+
+std::string TextOf(Session&, const Line& l, std::string_view usage) {
+    std::string answer;
+    const engine::GameObject* go = Find(l, usage, answer);
+    if (go == nullptr) return answer;
+    const auto* text = go->GetComponent<engine::Text>();
+    if (text == nullptr) return Error("no text on " + l.arg(0));
+    return "ok " + EscapeText(text->text);
+}
+
+std::string Tap(Session& s, const Line& l, std::string_view usage) {
+    std::string answer;
+    const engine::GameObject* go = Find(l, usage, answer);
+    if (go == nullptr) return answer;
+    const engine::RectTransform* rect = go->rectTransform();
+    if (rect == nullptr) return Error(l.arg(0) + " is not a user interface object");
+    engine::Canvas::ForceUpdateCanvases();
+    const engine::Vector2 centre = rect->GetScreenRect().center();
+    engine::Input::InjectTap(centre);
+    s.backend.StepFrame();
+    return "ok " + FormatFloat(centre.x) + " " + FormatFloat(centre.y);
+}
+
+std::string Key(Session& s, const Line& l, std::string_view usage) {
+    engine::KeyCode key{};
+    if (l.args() != 1 || !engine::ParseKeyCode(l.arg(0), key)) return Usage(usage);
+    engine::Input::InjectKeyPress(key);
+    s.backend.StepFrame();
+    return "ok";
+}
+
+std::string App(Session& s, const Line& l, std::string_view usage) {
+    if (l.args() != 1) return Usage(usage);
+    const std::string& what = l.arg(0);
+    if (what == "pause") {
+        s.backend.Pause(true);
+    } else if (what == "resume") {
+        s.backend.Pause(false);
+    } else if (what == "focus") {
+        s.backend.Focus(true);
+    } else if (what == "unfocus") {
+        s.backend.Focus(false);
+    } else if (what == "quit") {
+        s.finished = true;
+    } else {
+        return Usage(usage);
+    }
+    return "ok";
+}
+
+std::string PrefSet(const Line& l) {
+    const std::string& key = l.arg(1);
+    const std::string& type = l.arg(2);
+    if (type == "string") {
+        // The value is the rest of the line, escapes read; nothing after the type is "".
+        const std::optional<std::string> value = UnescapeText(RestAfter(l.text, 4));
+        if (!value) return Error("bad escape in string (use \\\\, \\n or \\r)");
+        engine::Prefs::SetString(key, *value);
+        return "ok";
+    }
+    if (l.args() != 4) return Usage("pref set KEY int|float VALUE");
+    const std::string& text = l.arg(3);
+    if (type == "int") {
+        std::int64_t v = 0;
+        if (ParseInt64(text, v) != Parsed::Number || v < std::numeric_limits<int>::min() ||
+            v > std::numeric_limits<int>::max()) {
+            return Error("not an int: " + text);
+        }
+        engine::Prefs::SetInt(key, static_cast<int>(v));
+        return "ok";
+    }
+    if (type == "float") {
+        double v = 0;
+        if (!ParseDouble(text, v)) return Error("not a float: " + text);
+        if (!std::isfinite(v)) return Error("not a float: " + text + " (not finite)");
+        if (std::fabs(v) > std::numeric_limits<float>::max())
+            return Error("not a float: " + text + " (out of range)");
+        engine::Prefs::SetFloat(key, static_cast<float>(v));
+        return "ok";
+    }
+    return Error("type must be int, float or string");
+}
+
+std::string Pref(Session&, const Line& l, std::string_view usage) {
+    if (l.args() < 1) return Usage(usage);
+    const std::string& op = l.arg(0);
+    if (op == "get" && l.args() == 2) {
+        const auto value = engine::Prefs::GetValue(l.arg(1));
+        if (!value) return "ok none";
+        if (const int* i = std::get_if<int>(&*value)) return "ok int " + std::to_string(*i);
+        if (const float* f = std::get_if<float>(&*value)) return "ok float " + FormatFloat(*f);
+        return "ok string " + EscapeText(std::get<std::string>(*value));
+    }
+    if (op == "set" && (l.args() >= 4 || (l.args() == 3 && l.arg(2) == "string"))) {
+        return PrefSet(l);
+    }
+    if (op == "delete" && l.args() == 2) {
+        engine::Prefs::DeleteKey(l.arg(1));
+        return "ok";
+    }
+    if (op == "save" && l.args() == 1)
+        return engine::Prefs::Save() ? "ok" : Error("save failed (see log)");
+    return Usage(
+        "pref get KEY | pref set KEY int|float|string VALUE | pref delete KEY | pref save");
+}
+
+std::string TimeScale(Session&, const Line& l, std::string_view usage) {
+    if (l.args() == 1) {
+        double scale = 0;
+        if (!ParseDouble(l.arg(0), scale)) return Usage("timescale [SCALE >= 0]");
+        if (!std::isfinite(scale)) return NotFinite(l.arg(0));
+        if (scale < 0) return Usage("timescale [SCALE >= 0]");
+        if (scale > std::numeric_limits<float>::max()) {
+            return Error("out of range: " + l.arg(0) + " (at most " +
+                         FormatFloat(std::numeric_limits<float>::max()) + ")");
+        }
+        engine::Time::set_timeScale(static_cast<float>(scale));
+    } else if (l.args() != 0) {
+        return Usage(usage);
+    }
+    return "ok " + FormatFloat(engine::Time::timeScale());
+}
+
+std::string LogLines(Session& s, const Line& l, std::string_view usage) {
+    if (l.args() != 0) return Usage(usage);
+    std::vector<std::string> lines;
+    if (s.log == nullptr) return Lines(lines);
+    for (const auto& entry : s.log->Take()) {
+        std::string text = std::string(engine::LogTypeName(entry.type)) + " " + entry.message;
+        // One answer line per entry: a message's own line breaks would break the count.
+        for (char& c : text) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        lines.push_back(text);
+    }
+    return Lines(lines);
+}
+
+std::string ObjectTree(Session&, const Line& l, std::string_view usage) {
+    std::vector<std::string> lines;
+    if (l.args() == 1) {
+        const engine::GameObject* go = engine::GameObject::FindByPath(l.arg(0));
+        if (go == nullptr) return Error("no object at " + l.arg(0));
+        Tree(*go, 0, lines);
+    } else if (l.args() == 0) {
+        for (const engine::GameObject* root : engine::AllRootObjects()) Tree(*root, 0, lines);
+    } else {
+        return Usage(usage);
+    }
+    return Lines(lines);
+}
+
+std::string Quit(Session& s, const Line&, std::string_view) {
+    s.finished = true;
+    return "ok";
+}
+
+// ---------------------------------------------------------------------------------------------
+// [table]
+
+struct Command {
+    std::string_view name;
+    // Answered as "error usage: " + usage for a call of the wrong form.
+    std::string_view usage;
+    std::string (*run)(Session&, const Line&, std::string_view usage);
+};
+
+constexpr Command kCommands[] = {
+    {"frames", "frames N (N >= 0)", Frames},
+    {"seconds", "seconds S (S >= 0)", Seconds},
+    {"until-scene", "until-scene NAME [MAX_SECONDS]", UntilScene},
+    {"scene", "scene", SceneName},
+    {"exists", "exists PATH", Exists},
+    {"active", "active PATH", Active},
+    {"text", "text PATH", TextOf},
+    {"tap", "tap PATH", Tap},
+    {"key", "key NAME (a known key name)", Key},
+    {"app", "app pause|resume|focus|unfocus|quit", App},
+    {"pref", "pref get|set|delete|save ...", Pref},
+    {"timescale", "timescale [SCALE]", TimeScale},
+    {"log", "log", LogLines},
+    {"tree", "tree [PATH]", ObjectTree},
+    {"quit", "quit", Quit},
+};
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// [execute]
+
 Automation::Automation(engine::headless::HeadlessBackend& backend,
                        std::shared_ptr<engine::CaptureSink> log)
-    : backend_(backend), log_(std::move(log)) {}
+    : Automation(backend, std::move(log), Limits{}) {}
+
+Automation::Automation(engine::headless::HeadlessBackend& backend,
+                       std::shared_ptr<engine::CaptureSink> log, Limits limits)
+    : backend_(backend), log_(std::move(log)), limits_(limits) {}
 
 std::string Automation::Execute(std::string_view raw) {
-    const std::string_view line = raw;
-    const auto first = line.find_first_not_of(" \t\r");
+    std::string_view line = raw;
+    // Scripts written on another system end their lines with CR LF.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto first = line.find_first_not_of(kSpace);
     if (first == std::string_view::npos || line[first] == '#') return "";
-    const std::vector<std::string> w = Split(line);
-    if (w.empty()) return "";
-    const std::string& cmd = w[0];
-    const auto need = [&](std::size_t n) { return w.size() == n + 1; };
-
-    if (cmd == "frames") {
-        std::int64_t n = 0;
-        if (!need(1) || !ParseInt64(w[1], n) || n < 0) return Error("usage: frames N (N >= 0)");
-        backend_.StepFrames(n);
-        return "ok";
+    Line parsed{line, Split(line)};
+    for (const Command& command : kCommands) {
+        if (command.name != parsed.words[0]) continue;
+        Session session{backend_, log_.get(), finished_, limits_};
+        return command.run(session, parsed, command.usage);
     }
-    if (cmd == "seconds") {
-        double s = 0;
-        if (!need(1) || !ParseDouble(w[1], s) || s < 0) return Error("usage: seconds S (S >= 0)");
-        backend_.StepSeconds(s);
-        return "ok";
-    }
-    if (cmd == "until-scene") {
-        double max_seconds = 30;
-        if (w.size() < 2 || w.size() > 3 ||
-            (w.size() == 3 && (!ParseDouble(w[2], max_seconds) || max_seconds < 0))) {
-            return Error("usage: until-scene NAME [MAX_SECONDS]");
-        }
-        const double start = engine::Time::unscaledTimeAsDouble();
-        for (;;) {
-            const engine::Scene* active = engine::SceneManager::GetActiveScene();
-            if (active != nullptr && active->name() == w[1]) {
-                return "ok " + FormatFloat(engine::Time::unscaledTimeAsDouble() - start);
-            }
-            if (engine::Time::unscaledTimeAsDouble() - start >= max_seconds ||
-                engine::Application::quitRequested()) {
-                return Error("timeout: active scene is '" +
-                             (active != nullptr ? active->name() : std::string()) + "'");
-            }
-            backend_.StepFrame();
-        }
-    }
-    if (cmd == "scene") {
-        if (!need(0)) return Error("usage: scene");
-        const engine::Scene* active = engine::SceneManager::GetActiveScene();
-        return "ok " + (active != nullptr ? active->name() : std::string());
-    }
-    if (cmd == "exists" || cmd == "active" || cmd == "text" || cmd == "tap") {
-        if (!need(1)) return Error("usage: " + cmd + " PATH");
-        engine::GameObject* go = engine::GameObject::FindByPath(w[1]);
-        if (cmd == "exists") return go != nullptr ? "ok true" : "ok false";
-        if (go == nullptr) return Error("no object at " + w[1]);
-        if (cmd == "active") return go->activeInHierarchy() ? "ok true" : "ok false";
-        if (cmd == "text") {
-            const auto* text = go->GetComponent<engine::Text>();
-            if (text == nullptr) return Error("no text on " + w[1]);
-            return "ok " + text->text;
-        }
-        const engine::RectTransform* rect = go->rectTransform();
-        if (rect == nullptr) return Error(w[1] + " is not a user interface object");
-        engine::Canvas::ForceUpdateCanvases();
-        const engine::Vector2 centre = rect->GetScreenRect().center();
-        engine::Input::InjectTap(centre);
-        backend_.StepFrame();
-        return "ok " + FormatFloat(centre.x) + " " + FormatFloat(centre.y);
-    }
-    if (cmd == "key") {
-        engine::KeyCode key{};
-        if (!need(1) || !engine::ParseKeyCode(w[1], key))
-            return Error("usage: key NAME (a known key name)");
-        engine::Input::InjectKeyPress(key);
-        backend_.StepFrame();
-        return "ok";
-    }
-    if (cmd == "app") {
-        if (!need(1)) return Error("usage: app pause|resume|focus|unfocus|quit");
-        const std::string& what = w[1];
-        if (what == "pause") {
-            backend_.Pause(true);
-        } else if (what == "resume") {
-            backend_.Pause(false);
-        } else if (what == "focus") {
-            backend_.Focus(true);
-        } else if (what == "unfocus") {
-            backend_.Focus(false);
-        } else if (what == "quit") {
-            finished_ = true;
-            return "ok";
-        } else {
-            return Error("usage: app pause|resume|focus|unfocus|quit");
-        }
-        return "ok";
-    }
-    if (cmd == "pref") {
-        if (w.size() < 2) return Error("usage: pref get|set|delete|save ...");
-        const std::string& op = w[1];
-        if (op == "get" && need(2)) {
-            const auto value = engine::Prefs::GetValue(w[2]);
-            if (!value) return "ok none";
-            if (const int* i = std::get_if<int>(&*value)) return "ok int " + std::to_string(*i);
-            if (const float* f = std::get_if<float>(&*value)) return "ok float " + FormatFloat(*f);
-            return "ok string " + std::get<std::string>(*value);
-        }
-        if (op == "set" && w.size() >= 5) {
-            const std::string& key = w[2];
-            const std::string& type = w[3];
-            if (type == "string") {
-                engine::Prefs::SetString(key, RestAfter(raw, 4));
-                return "ok";
-            }
-            if (w.size() != 5) return Error("usage: pref set KEY int|float VALUE");
-            if (type == "int") {
-                std::int64_t v = 0;
-                if (!ParseInt64(w[4], v) || v < INT32_MIN || v > INT32_MAX)
-                    return Error("not an int: " + w[4]);
-                engine::Prefs::SetInt(key, static_cast<int>(v));
-                return "ok";
-            }
-            if (type == "float") {
-                double v = 0;
-                if (!ParseDouble(w[4], v)) return Error("not a float: " + w[4]);
-                engine::Prefs::SetFloat(key, static_cast<float>(v));
-                return "ok";
-            }
-            return Error("type must be int, float or string");
-        }
-        if (op == "delete" && need(2)) {
-            engine::Prefs::DeleteKey(w[2]);
-            return "ok";
-        }
-        if (op == "save" && need(1))
-            return engine::Prefs::Save() ? "ok" : Error("save failed (see log)");
-        return Error(
-            "usage: pref get KEY | pref set KEY int|float|string VALUE | pref delete KEY | pref "
-            "save");
-    }
-    if (cmd == "timescale") {
-        if (need(1)) {
-            double scale = 0;
-            if (!ParseDouble(w[1], scale) || scale < 0)
-                return Error("usage: timescale [SCALE >= 0]");
-            engine::Time::set_timeScale(static_cast<float>(scale));
-        } else if (!need(0)) {
-            return Error("usage: timescale [SCALE]");
-        }
-        return "ok " + FormatFloat(engine::Time::timeScale());
-    }
-    if (cmd == "log") {
-        if (!need(0)) return Error("usage: log");
-        std::vector<std::string> lines;
-        for (const auto& entry : log_->Take()) {
-            std::string text = std::string(engine::LogTypeName(entry.type)) + " " + entry.message;
-            // One answer line per entry: a message's own line breaks would break the count.
-            for (char& c : text) {
-                if (c == '\n') c = ' ';
-            }
-            lines.push_back(text);
-        }
-        return Lines(lines);
-    }
-    if (cmd == "tree") {
-        std::vector<std::string> lines;
-        if (need(1)) {
-            engine::GameObject* go = engine::GameObject::FindByPath(w[1]);
-            if (go == nullptr) return Error("no object at " + w[1]);
-            Tree(*go, 0, lines);
-        } else if (need(0)) {
-            for (engine::GameObject* root : engine::AllRootObjects()) Tree(*root, 0, lines);
-        } else {
-            return Error("usage: tree [PATH]");
-        }
-        return Lines(lines);
-    }
-    if (cmd == "quit") {
-        finished_ = true;
-        return "ok";
-    }
-    return Error("unknown command: " + cmd);
+    return Error("unknown command: " + parsed.words[0]);
 }
 
 }  // namespace brumo_app

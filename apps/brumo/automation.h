@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,14 +11,35 @@
 
 namespace brumo_app {
 
+// The most frames one script command (or one of the program's --frames / --seconds runs) may
+// step, so that every script ends: about 46 hours of virtual time at 60 frames a second.
+inline constexpr std::int64_t kMaxStepFrames = 10'000'000;
+// The shortest frame time the program accepts; 30 virtual seconds stay within kMaxStepFrames.
+inline constexpr double kMinFrameSeconds = 1e-5;
+
+// Texts in answers (a stored string, an object's text, a name) are escaped so that an answer
+// stays one line: a backslash reads "\\", a line feed "\n", a carriage return "\r".
+[[nodiscard]] std::string EscapeText(std::string_view text);
+// The reverse, for texts in script lines (`pref set KEY string VALUE`); nullopt for another
+// escape or a backslash at the end.
+[[nodiscard]] std::optional<std::string> UnescapeText(std::string_view text);
+
 // The automation script: one command a line, one answer each, so that testers and tests can
 // drive a running build from outside. Answers begin with "ok" or "error"; an answer of several
 // lines says its line count first ("ok 3" and three more lines). `#` starts a comment; blank
-// lines and comments answer nothing. Main thread only.
+// lines and comments answer nothing; a carriage return at the end of a line is dropped. Numbers
+// out of range (not finite, or more than `max_step_frames` frames for one command) are refused.
+// Main thread only.
 class Automation {
 public:
+    struct Limits {
+        std::int64_t max_step_frames = kMaxStepFrames;
+    };
+
     Automation(engine::headless::HeadlessBackend& backend,
                std::shared_ptr<engine::CaptureSink> log);
+    Automation(engine::headless::HeadlessBackend& backend, std::shared_ptr<engine::CaptureSink> log,
+               Limits limits);
 
     // Runs one line; returns the answer without a trailing newline, or "" for a comment.
     std::string Execute(std::string_view line);
@@ -26,6 +49,7 @@ public:
 private:
     engine::headless::HeadlessBackend& backend_;
     std::shared_ptr<engine::CaptureSink> log_;
+    Limits limits_;
     bool finished_ = false;
 };
 

@@ -10,15 +10,15 @@ int main(int argc, char** argv) {
     CLI::App app{"Runs a Brumo game build"};
     app.require_subcommand(1);
     brumo_app::ProgramOptions options;
-    std::int64_t frames = -1;
-    double seconds = -1;
+    std::int64_t frames = 0;
+    double seconds = 0;
     CLI::App* run = app.add_subcommand("run", "Run a build headless");
     run->add_option("--build", options.build, "Game build to run")->capture_default_str();
-    run->add_option("--frames", frames, "Frames to run")->check(CLI::NonNegativeNumber);
-    run->add_option("--seconds", seconds, "Virtual seconds to run")->check(CLI::NonNegativeNumber);
-    run->add_option("--dt", options.dt, "Frame time in seconds")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
+    // Ranges are checked by the program, which names the bounds (CheckOptions).
+    const CLI::Option* frames_option = run->add_option("--frames", frames, "Frames to run");
+    const CLI::Option* seconds_option =
+        run->add_option("--seconds", seconds, "Virtual seconds to run");
+    run->add_option("--dt", options.dt, "Frame time in seconds")->capture_default_str();
     run->add_option("--content", options.content, "Content folder (holds Resources/)")
         ->capture_default_str();
     run->add_option("--prefs", options.prefs, "Preference store file (default: user data folder)");
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
                   "Run as a development build (framework log categories on)");
     CLI11_PARSE(app, argc, argv);
 
-    if (frames >= 0) options.frames = frames;
-    if (seconds >= 0) options.seconds = seconds;
+    if (frames_option->count() > 0) options.frames = frames;
+    if (seconds_option->count() > 0) options.seconds = seconds;
     std::ifstream file;
     std::istream* script = nullptr;
     if (options.script == "-") {

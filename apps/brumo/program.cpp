@@ -1,9 +1,12 @@
 #include "program.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "automation.h"
 #include "content/brawler_build.h"
@@ -68,27 +71,57 @@ bool LoadFirstScene(engine::headless::HeadlessBackend& backend) {
 
 }  // namespace
 
-int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream& out) {
-    engine::MainThread::BindToCurrentThread();
+std::optional<std::string> CheckOptions(const ProgramOptions& options) {
     engine::LogType level = engine::LogType::Info;
     if (!engine::Log::ParseLevel(options.log_level, level)) {
-        std::cerr << "brumo: unknown log level '" << options.log_level
-                  << "' (info, warning, error, exception)\n";
+        return "unknown log level '" + options.log_level + "' (info, warning, error, exception)";
+    }
+    const bool known_build = std::any_of(Builds().begin(), Builds().end(), [&](const GameBuild& b) {
+        return b.name == options.build;
+    });
+    if (!known_build) return "unknown build '" + options.build + "'";
+    const auto text = [](double value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    };
+    if (!(options.dt > 0)) return std::string("--dt must be positive");
+    if (!std::isfinite(options.dt)) return std::string("--dt must be a finite number");
+    if (options.dt < kMinFrameSeconds) {
+        return "--dt " + text(options.dt) + " is below the shortest frame time, " +
+               text(kMinFrameSeconds) + " s";
+    }
+    const std::string most =
+        " (one run steps at most " + std::to_string(kMaxStepFrames) + " frames)";
+    if (options.frames && (*options.frames < 0 || *options.frames > kMaxStepFrames)) {
+        return "--frames " + std::to_string(*options.frames) + " is out of range" + most;
+    }
+    if (options.seconds) {
+        const double seconds = *options.seconds;
+        if (!std::isfinite(seconds)) return std::string("--seconds must be a finite number");
+        if (seconds < 0) return std::string("--seconds must not be negative");
+        if (seconds / options.dt > static_cast<double>(kMaxStepFrames)) {
+            return "--seconds " + text(seconds) + " at --dt " + text(options.dt) + " is too long" +
+                   most;
+        }
+    }
+    return std::nullopt;
+}
+
+int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream& out) {
+    engine::MainThread::BindToCurrentThread();
+    if (const auto problem = CheckOptions(options)) {
+        std::cerr << "brumo: " << *problem << "\n";
         return 2;
     }
+    engine::LogType level = engine::LogType::Info;
+    (void)engine::Log::ParseLevel(options.log_level, level);
     const GameBuild* build = nullptr;
     for (const auto& b : Builds()) {
         if (b.name == options.build) build = &b;
     }
-    if (build == nullptr) {
-        std::cerr << "brumo: unknown build '" << options.build << "'\n";
-        return 2;
-    }
     engine::headless::HeadlessBackend backend;
-    if (!backend.SetFrameSeconds(options.dt)) {
-        std::cerr << "brumo: --dt must be positive\n";
-        return 2;
-    }
+    (void)backend.SetFrameSeconds(options.dt);
 
     engine::Application::state().development_build = options.development;
     engine::Log::SetMinimumLevel(level);

@@ -68,6 +68,126 @@ TEST_F(AutomationTest, CommandsAnswerOneLine) {
     }
 }
 
+// Numbers a command cannot honour are refused before anything is stepped or stored.
+TEST_F(AutomationTest, NumbersOutOfRangeAreRefused) {
+    struct Row {
+        const char* command;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"seconds inf", "error not a finite number: inf"},
+        {"seconds -inf", "error not a finite number: -inf"},
+        {"seconds nan", "error not a finite number: nan"},
+        {"seconds 1e400", "error not a finite number: 1e400"},
+        {"seconds 1e18",
+         "error too long: 1e18 s at 0.0166667 s a frame (one command steps at most 10000000 "
+         "frames)"},
+        {"seconds 1e12",
+         "error too long: 1e12 s at 0.0166667 s a frame (one command steps at most 10000000 "
+         "frames)"},
+        {"frames 1000000000000000000",
+         "error too many frames: 1000000000000000000 (one command steps at most 10000000 "
+         "frames)"},
+        {"frames 99999999999999999999",
+         "error too many frames: 99999999999999999999 (one command steps at most 10000000 "
+         "frames)"},
+        {"frames 10000001",
+         "error too many frames: 10000001 (one command steps at most 10000000 frames)"},
+        {"frames 1e18", "error usage: frames N (N >= 0)"},
+        {"frames -99999999999999999999", "error usage: frames N (N >= 0)"},
+        {"until-scene Start inf", "error not a finite number: inf"},
+        {"until-scene Start nan", "error not a finite number: nan"},
+        {"until-scene Start 1e12",
+         "error too long: 1e12 s at 0.0166667 s a frame (one command steps at most 10000000 "
+         "frames)"},
+        {"timescale inf", "error not a finite number: inf"},
+        {"timescale 1e39", "error out of range: 1e39 (at most 3.40282e+38)"},
+        {"pref set K float inf", "error not a float: inf (not finite)"},
+        {"pref set K float 1e39", "error not a float: 1e39 (out of range)"},
+        {"pref set K int 2147483648", "error not an int: 2147483648"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(automation_->Execute(row.command), row.answer);
+        EXPECT_EQ(engine::Time::frameCount(), 0) << "nothing stepped";
+        EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+        EXPECT_FALSE(engine::Prefs::HasKey("K"));
+    }
+}
+
+// What one command may step is bounded, also when the wait itself is given in seconds.
+TEST_F(AutomationTest, OneCommandStepsAtMostTheLimit) {
+    Automation limited(backend_, log_, Automation::Limits{100});
+    EXPECT_EQ(limited.Execute("frames 100"), "ok");
+    EXPECT_EQ(engine::Time::frameCount(), 100);
+    EXPECT_EQ(limited.Execute("frames 101"),
+              "error too many frames: 101 (one command steps at most 100 frames)");
+    EXPECT_EQ(limited.Execute("seconds 2"),
+              "error too long: 2 s at 0.0166667 s a frame (one command steps at most 100 frames)");
+    EXPECT_EQ(limited.Execute("seconds 1"), "ok");
+    EXPECT_EQ(engine::Time::frameCount(), 160);
+    // The default wait of 30 s is more than the limit: it ends at the limit.
+    EXPECT_THAT(limited.Execute("until-scene Nowhere"), testing::StartsWith("error timeout"));
+    EXPECT_EQ(engine::Time::frameCount(), 260);
+}
+
+// Texts in answers stay on one line; `pref set` reads the same escapes, so values round-trip.
+TEST_F(AutomationTest, TextsAreEscapedInAnswersAndReadBackInPrefSet) {
+    struct Row {
+        const char* typed;   // after "pref set K string "
+        const char* stored;  // what the store holds
+        const char* answer;  // of "pref get K"
+    };
+    const Row rows[] = {
+        {"", "", "ok string "},
+        {"two\\nlines", "two\nlines", "ok string two\\nlines"},
+        {"cr\\r\\nlf", "cr\r\nlf", "ok string cr\\r\\nlf"},
+        {"C:\\\\games\\\\brumo", "C:\\games\\brumo", "ok string C:\\\\games\\\\brumo"},
+        {"\\\\n is not a break", "\\n is not a break", "ok string \\\\n is not a break"},
+        {"inner  spaces and trailing ", "inner  spaces and trailing ",
+         "ok string inner  spaces and trailing "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        EXPECT_EQ(automation_->Execute(std::string("pref set K string ") + row.typed), "ok");
+        EXPECT_EQ(engine::Prefs::GetString("K", "unset"), row.stored);
+        EXPECT_EQ(automation_->Execute("pref get K"), row.answer);
+        EXPECT_EQ(brumo_app::UnescapeText(brumo_app::EscapeText(row.stored)), row.stored);
+    }
+    EXPECT_EQ(automation_->Execute("pref set K string"), "ok") << "nothing after the type";
+    EXPECT_EQ(engine::Prefs::GetString("K", "unset"), "");
+
+    // An escape the protocol does not know is refused, nothing stored.
+    for (const char* bad : {"tab\\there", "ends in \\", "\\x41"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(automation_->Execute(std::string("pref set Bad string ") + bad),
+                  "error bad escape in string (use \\\\, \\n or \\r)");
+        EXPECT_FALSE(engine::Prefs::HasKey("Bad"));
+    }
+
+    engine::GameObject& label = engine::GameObject::Create("Label\\Box");
+    label.AddComponent<engine::Text>().text = "Play\nnow";
+    engine::GameObject::Create("Two\nLines", label.transform());
+    EXPECT_EQ(automation_->Execute("text Label\\Box"), "ok Play\\nnow");
+    EXPECT_EQ(automation_->Execute("tree Label\\Box"),
+              "ok 2\nLabel\\\\Box (Transform, Text)\n  Two\\nLines (Transform)");
+}
+
+// Scripts written with CR LF line ends read as if written with LF.
+TEST_F(AutomationTest, ACarriageReturnEndingALineIsDropped) {
+    EXPECT_EQ(automation_->Execute("pref set Name string Brumo\r"), "ok");
+    EXPECT_EQ(engine::Prefs::GetString("Name"), "Brumo");
+    EXPECT_EQ(automation_->Execute("pref set Empty string\r"), "ok");
+    EXPECT_EQ(engine::Prefs::GetString("Empty", "unset"), "");
+    EXPECT_EQ(automation_->Execute("pref get Name\r"), "ok string Brumo");
+    EXPECT_EQ(automation_->Execute("frames 2\r"), "ok");
+    EXPECT_EQ(automation_->Execute("# comment\r"), "");
+    EXPECT_EQ(automation_->Execute("\r"), "");
+    EXPECT_EQ(automation_->Execute("pref set Kept string a\\r\r"), "ok")
+        << "an escaped carriage return stays";
+    EXPECT_EQ(engine::Prefs::GetString("Kept"), "a\r");
+}
+
 TEST_F(AutomationTest, PreferencesKeepTheirTypes) {
     EXPECT_EQ(automation_->Execute("pref set Coins int 42"), "ok");
     EXPECT_EQ(automation_->Execute("pref set Volume float 0.5"), "ok");

@@ -1,7 +1,9 @@
 #include "program.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -52,6 +54,74 @@ TEST_F(ProgramTest, GuardedInitialisersStopWhenStaticStartUpIsOff) {
     EXPECT_THAT(answers, testing::HasSubstr("by Brumo Settings. (start-up TweenInit.InitDefault)"));
     EXPECT_THAT(answers, testing::HasSubstr("ok\nok InitScene\n"))
         << "the program goes on after the reports";
+}
+
+// Options out of range stop the program before it starts, with the reason; none is clamped.
+TEST_F(ProgramTest, OptionsOutOfRangeAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        brumo_app::ProgramOptions options;
+        const char* reason;  // "" when the options run
+    };
+    const auto with = [](auto change) {
+        brumo_app::ProgramOptions options;
+        change(options);
+        return options;
+    };
+    const Row rows[] = {
+        {"defaults", {}, ""},
+        {"shortest frame", with([](auto& o) { o.dt = 1e-5; }), ""},
+        {"most frames", with([](auto& o) { o.frames = 10'000'000; }), ""},
+        {"most seconds", with([](auto& o) { o.seconds = 10'000'000 / 60.0; }), ""},
+        {"tiny dt", with([](auto& o) { o.dt = 1e-300; }),
+         "--dt 1e-300 is below the shortest frame time, 1e-05 s"},
+        {"zero dt", with([](auto& o) { o.dt = 0; }), "--dt must be positive"},
+        {"nan dt", with([](auto& o) { o.dt = std::nan(""); }), "--dt must be positive"},
+        {"infinite dt", with([=](auto& o) { o.dt = inf; }), "--dt must be a finite number"},
+        {"infinite seconds", with([=](auto& o) { o.seconds = inf; }),
+         "--seconds must be a finite number"},
+        {"nan seconds", with([](auto& o) { o.seconds = std::nan(""); }),
+         "--seconds must be a finite number"},
+        {"negative seconds", with([](auto& o) { o.seconds = -1; }),
+         "--seconds must not be negative"},
+        {"huge seconds", with([](auto& o) { o.seconds = 1e18; }),
+         "--seconds 1e+18 at --dt 0.0166667 is too long (one run steps at most 10000000 frames)"},
+        {"seconds at a short frame", with([](auto& o) {
+             o.seconds = 101;
+             o.dt = 1e-5;
+         }),
+         "--seconds 101 at --dt 1e-05 is too long (one run steps at most 10000000 frames)"},
+        {"too many frames", with([](auto& o) { o.frames = 10'000'001; }),
+         "--frames 10000001 is out of range (one run steps at most 10000000 frames)"},
+        {"negative frames", with([](auto& o) { o.frames = -1; }),
+         "--frames -1 is out of range (one run steps at most 10000000 frames)"},
+        {"unknown build", with([](auto& o) { o.build = "chess"; }), "unknown build 'chess'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto reason = brumo_app::CheckOptions(row.options);
+        EXPECT_EQ(reason.value_or(""), row.reason);
+    }
+
+    brumo_app::ProgramOptions options;
+    options.build = "demo";
+    options.content = (dir_ / "content").string();
+    options.prefs = (dir_ / "prefs.db").string();
+    options.seconds = inf;
+    std::istringstream script("scene\n");
+    std::ostringstream out;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(brumo_app::RunProgram(options, &script, out), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "brumo: --seconds must be a finite number\n");
+    EXPECT_EQ(out.str(), "") << "nothing ran";
+}
+
+// A script saved with CR LF line ends answers as one saved with LF.
+TEST_F(ProgramTest, ScriptLinesEndingInCarriageReturnsRead) {
+    const std::string answers =
+        Run("scene\r\npref set Name string Brumo\r\npref get Name\r\n# note\r\nframes 1\r\n");
+    EXPECT_EQ(answers, "ok InitScene\nok\nok string Brumo\nok\n");
 }
 
 TEST_F(ProgramTest, GuardedInitialisersRunByDefault) {
