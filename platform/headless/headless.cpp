@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 
 namespace engine::headless {
@@ -27,9 +28,9 @@ void HeadlessBackend::StepFrames(std::int64_t count) {
 
 std::int64_t HeadlessBackend::StepSeconds(double seconds) {
     if (!(seconds > 0)) return 0;
-    // A small tolerance so 1.0 s at 1/60 is 60 frames, not 61 from rounding.
-    const auto frames =
-        static_cast<std::int64_t>(std::ceil(seconds / options_.frame_seconds - 1e-9));
+    // The rule of timed waits: the first frame whose elapsed time reaches `seconds` is the last.
+    const auto frames = static_cast<std::int64_t>(
+        std::ceil(seconds / options_.frame_seconds - Time::kFrameTolerance));
     StepFrames(frames);
     return frames;
 }

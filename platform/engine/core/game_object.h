@@ -219,7 +219,6 @@ private:
     friend void DontDestroyOnLoad(GameObject& object);
     GameObject(std::string name, TransformKind kind);
     void AttachComponent(std::unique_ptr<Component> component);
-    void UpdateActiveInHierarchy(bool parent_active);
 
     Transform* transform_ = nullptr;  // components_[0]
     std::vector<std::unique_ptr<Component>> components_;

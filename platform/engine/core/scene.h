@@ -68,7 +68,6 @@ private:
     LoadSceneMode mode_ = LoadSceneMode::Single;
     int frames_done_ = 0;
     int load_frames_ = 0;
-    bool unload_ = false;
     Scene* scene_ = nullptr;
 };
 
