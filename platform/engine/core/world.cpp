@@ -125,6 +125,7 @@ void World::Reset() {
     w.deferred.clear();
     w.busy = 0;
     w.destroy_after_busy.clear();
+    Lifecycle::FreeGraveyard(w);
     Time::state() = Time::State{};
     // A start-up scene holds what is created before the first scene loads.
     w.active = &w.NewScene("", -1);
@@ -184,6 +185,7 @@ void World::Step(double delta_seconds) {
     DestroyDelayed(w, t);
     DestroyQueued(w);
     LoadDriver::Unloads(w);
+    Lifecycle::FreeGraveyard(w);
     w.CompactTicking();
 }
 

@@ -71,6 +71,10 @@ struct World::Impl {
     // wait in destroy_after_busy until the outermost of them ends.
     int busy = 0;
     std::vector<Ref<Object>> destroy_after_busy;
+    // What those destroys took: unreachable (handles read null) but not yet freed, so a caller
+    // up the stack (AddComponent's result) still holds valid memory; freed at the frame's end.
+    std::vector<std::unique_ptr<GameObject>> graveyard_objects;
+    std::vector<std::unique_ptr<Component>> graveyard_components;
 
     Event<Scene*, LoadSceneMode> scene_loaded;
     Event<Scene*> scene_unloaded;
@@ -119,7 +123,9 @@ public:
     static void Teardown(GameObject& go);
     // Takes the object out of its parent or scene; the caller owns it.
     static std::unique_ptr<GameObject> Detach(GameObject& go);
-    static void DestroyNow(Object& object);
+    // `keep_memory`: the object's handles read null at once, its memory lives to the frame's end.
+    static void DestroyNow(Object& object, bool keep_memory = false);
+    static void FreeGraveyard(World::Impl& w);
     // Marks for destruction and queues for the end of the frame (Destroy with no delay).
     static void QueueDestroy(Object& object);
     // Marks as destroying without queueing; false for a transform (logged).
@@ -129,8 +135,9 @@ private:
     static void Activate(GameObject& go);
     // `stop_when_shown`: a callback that activates the object again ends the walk.
     static void Deactivate(GameObject& go, bool stop_when_shown);
-    static void DestroyObjectNow(GameObject& go);
-    static void DestroyComponentNow(Component& c);
+    static void DestroyObjectNow(GameObject& go, bool keep_memory);
+    static void DestroyComponentNow(Component& c, bool keep_memory);
+    static void Retire(GameObject& go);
     static void DestroyDeferredImmediates();
 };
 

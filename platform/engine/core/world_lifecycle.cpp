@@ -249,13 +249,31 @@ std::unique_ptr<GameObject> Lifecycle::Detach(GameObject& go) {
     return owned;
 }
 
-void Lifecycle::DestroyObjectNow(GameObject& go) {
+void Lifecycle::DestroyObjectNow(GameObject& go, bool keep_memory) {
     MarkDestroying(go);
     Teardown(go);
     auto owned = Detach(go);  // freed here: children and components go with it
+    if (keep_memory && owned) {
+        Retire(*owned);
+        TheWorld().graveyard_objects.push_back(std::move(owned));
+    }
 }
 
-void Lifecycle::DestroyComponentNow(Component& c) {
+void Lifecycle::Retire(GameObject& go) {
+    for (auto& child : go.transform_->children_) Retire(*child);
+    for (auto& c : go.components_) ObjectRegistry::Remove(*c);
+    ObjectRegistry::Remove(go);
+}
+
+void Lifecycle::FreeGraveyard(World::Impl& w) {
+    // Taken first: nothing here calls back, but keep the lists sound whatever the destructors do.
+    auto objects = std::move(w.graveyard_objects);
+    auto components = std::move(w.graveyard_components);
+    w.graveyard_objects.clear();
+    w.graveyard_components.clear();
+}
+
+void Lifecycle::DestroyComponentNow(Component& c, bool keep_memory) {
     if (c.is_transform_) {
         Log::Error("A transform cannot be destroyed; destroy its scene object instead.");
         return;
@@ -269,15 +287,20 @@ void Lifecycle::DestroyComponentNow(Component& c) {
     if (c.awoken_ && !w.silent) Guarded("OnDestroy", [&] { c.OnDestroy(); });
     auto it = std::find_if(go.components_.begin(), go.components_.end(),
                            [&](const auto& p) { return p.get() == &c; });
-    if (it != go.components_.end()) go.components_.erase(it);
+    if (it == go.components_.end()) return;
+    if (keep_memory) {
+        ObjectRegistry::Remove(c);
+        TheWorld().graveyard_components.push_back(std::move(*it));
+    }
+    go.components_.erase(it);
 }
 
-void Lifecycle::DestroyNow(Object& object) {
+void Lifecycle::DestroyNow(Object& object, bool keep_memory) {
     BusyScope busy;
     if (auto* go = dynamic_cast<GameObject*>(&object)) {
-        DestroyObjectNow(*go);
+        DestroyObjectNow(*go, keep_memory);
     } else if (auto* c = dynamic_cast<Component*>(&object)) {
-        DestroyComponentNow(*c);
+        DestroyComponentNow(*c, keep_memory);
     }
 }
 
@@ -306,7 +329,7 @@ void Lifecycle::DestroyDeferredImmediates() {
         w.destroy_after_busy.clear();
         // Null where the object went with a teardown that was already running.
         for (auto& ref : due) {
-            if (Object* o = ref.get()) DestroyNow(*o);
+            if (Object* o = ref.get()) DestroyNow(*o, true);
         }
     }
 }
