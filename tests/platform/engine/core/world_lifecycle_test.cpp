@@ -19,6 +19,8 @@ using engine::GameObject;
 using engine::Ref;
 using engine::World;
 
+int g_destroy_calls = 0;  // OnDestroy calls of LifeHook components
+
 // A component whose callbacks run what the test gives it (each at most once) and keep count.
 class LifeHook : public engine::Component {
 public:
@@ -41,7 +43,12 @@ protected:
         ++disables;
         Run(calls_.on_disable, "OnDisable");
     }
-    void OnDestroy() override { Run(calls_.on_destroy, "OnDestroy"); }
+    void OnDestroy() override {
+        ++g_destroy_calls;
+        // Not once only: a destroy that re-enters must not call it again.
+        Note("OnDestroy");
+        if (calls_.on_destroy) calls_.on_destroy(*this);
+    }
     void Start() override { Note("Start"); }
     void Update() override {
         ++updates;
@@ -230,6 +237,7 @@ TEST_F(LifecycleTest, DestroyImmediateFromInsideCallbacksIsSafe) {
         LifeHook::Calls parent, child;
         std::function<void(Built&)> act;
         bool parent_gone, child_gone;
+        int destroy_calls;  // one per component that goes
     };
     const Row rows[] = {
         {"its own OnDestroy",
@@ -237,49 +245,57 @@ TEST_F(LifecycleTest, DestroyImmediateFromInsideCallbacksIsSafe) {
          {},
          [](Built& b) { engine::DestroyImmediate(b.parent); },
          true,
-         true},
+         true,
+         2},
         {"its own OnDestroy, at the end of the frame",
          DestroyDoes(destroy_own_object),
          {},
          [](Built& b) { engine::Destroy(b.parent); },
          true,
-         true},
+         true,
+         2},
         {"a child's OnDestroy on its parent",
          {},
          DestroyDoes(destroy_parent),
          [](Built& b) { engine::DestroyImmediate(b.parent); },
          true,
-         true},
+         true,
+         2},
         {"a child destroyed alone destroys its parent",
          {},
          DestroyDoes(destroy_parent),
          [](Built& b) { engine::DestroyImmediate(b.child); },
          true,
-         true},
+         true,
+         2},
         {"OnDisable during SetActive(false)",
          DisableDoes(destroy_own_object),
          {},
          [](Built& b) { b.parent->SetActive(false); },
          true,
-         true},
+         true,
+         2},
         {"a child's OnDisable during its parent's SetActive(false)",
          {},
          DisableDoes(destroy_own_object),
          [](Built& b) { b.parent->SetActive(false); },
          false,
-         true},
+         true,
+         1},
         {"a child's OnDisable on its parent during SetActive(false)",
          {},
          DisableDoes(destroy_parent),
          [](Built& b) { b.parent->SetActive(false); },
          true,
-         true},
+         true,
+         2},
         {"a component destroying itself in OnDisable",
          DisableDoes(destroy_itself),
          {},
          [](Built& b) { b.parent->SetActive(false); },
          false,
-         false},
+         false,
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -291,8 +307,10 @@ TEST_F(LifecycleTest, DestroyImmediateFromInsideCallbacksIsSafe) {
         Ref<LifeHook> child_hook = b.child->AddComponent<LifeHook>(row.child);
         Ref<GameObject> parent = *b.parent, child = *b.child;
         Frames(1);
+        g_destroy_calls = 0;
         row.act(b);
         Frames(1);
+        EXPECT_EQ(g_destroy_calls, row.destroy_calls) << "OnDestroy once per component";
         EXPECT_EQ(!parent, row.parent_gone);
         EXPECT_EQ(!child, row.child_gone);
         if (row.child_gone) {
