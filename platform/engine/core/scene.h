@@ -60,7 +60,6 @@ public:
     [[nodiscard]] Scene* scene() const { return scene_; }
 
 private:
-    friend class World;
     friend class LoadDriver;
     friend class SceneManager;
     std::string name_;
