@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/brumo_debug.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
@@ -117,14 +118,18 @@ std::shared_ptr<CoroutineHandler::Wait> CoroutineHandler::InstructionCallback(
 
 // ---- WaitRealtime ---------------------------------------------------------------------------
 
+// The engine's rule of timed waits, on the unscaled clock.
 CoroutineHandler::WaitRealtime::WaitRealtime(float time)
-    : waitTime(engine::Time::unscaledTime() + time), delay(time) {}
+    : waitTime(engine::Time::unscaledTimeAsDouble() + engine::Time::Seconds(time)), delay(time) {}
 
 bool CoroutineHandler::WaitRealtime::keepWaiting() {
-    return engine::Time::unscaledTime() < waitTime;
+    const auto& t = engine::Time::state();
+    return !engine::Time::Reached(t.unscaled_time, waitTime, t.unscaled_delta);
 }
 
-void CoroutineHandler::WaitRealtime::Reset() { waitTime = engine::Time::unscaledTime() + delay; }
+void CoroutineHandler::WaitRealtime::Reset() {
+    waitTime = engine::Time::unscaledTimeAsDouble() + engine::Time::Seconds(delay);
+}
 
 // ---- Wait -----------------------------------------------------------------------------------
 
@@ -148,10 +153,8 @@ CoroutineHandler::Wait::Wait(float delay, engine::Action callback_, bool repeati
 void CoroutineHandler::Wait::ResetInstruction() {
     if (auto* nested = std::get_if<engine::RoutinePtr>(&instruction)) {
         // A routine that cannot rewind simply runs on from where it is.
-        try {
-            if (*nested) (*nested)->Reset();
-        } catch (...) {
-        }
+        if (*nested)
+            engine::Guarded([&] { (*nested)->Reset(); }, [](const engine::CaughtError&) {});
     } else if (auto* custom =
                    std::get_if<std::shared_ptr<engine::CustomYieldInstruction>>(&instruction)) {
         if (auto* realtime = dynamic_cast<WaitRealtime*>(custom->get())) realtime->Reset();
@@ -163,12 +166,14 @@ bool CoroutineHandler::Wait::MoveNext() {
     if (spacer_) {
         spacer_ = false;
     } else if (callAction) {
-        try {
-            if (callback) callback();
-        } catch (const std::exception& e) {
-            CatchedException::Log("CoroutineHandler", e);
-        } catch (...) {
-            CatchedException::Log("CoroutineHandler", std::runtime_error("unknown error"));
+        if (callback) {
+            engine::Guarded(callback, [](const engine::CaughtError& error) {
+                if (error.exception != nullptr) {
+                    CatchedException::Log("CoroutineHandler", *error.exception);
+                } else {
+                    CatchedException::Log("CoroutineHandler", std::runtime_error(error.Describe()));
+                }
+            });
         }
         if (!repeating) return false;
         ResetInstruction();

@@ -29,7 +29,7 @@ public:
         // Starts the wait over from now.
         void Reset();
 
-        float waitTime = 0;
+        double waitTime = 0;  // on the unscaled clock
         float delay = 0;
     };
 

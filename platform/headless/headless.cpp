@@ -1,7 +1,9 @@
 #include "headless/headless.h"
 
 #include <cmath>
+#include <limits>
 
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 
 namespace engine::headless {
@@ -26,10 +28,12 @@ void HeadlessBackend::StepFrames(std::int64_t count) {
 }
 
 std::int64_t HeadlessBackend::StepSeconds(double seconds) {
-    if (!(seconds > 0)) return 0;
-    // A small tolerance so 1.0 s at 1/60 is 60 frames, not 61 from rounding.
-    const auto frames =
-        static_cast<std::int64_t>(std::ceil(seconds / options_.frame_seconds - 1e-9));
+    if (!(seconds > 0) || !std::isfinite(seconds)) return 0;
+    // The rule of timed waits: the first frame whose elapsed time reaches `seconds` is the last.
+    const double count = std::ceil(seconds / options_.frame_seconds - Time::kFrameTolerance);
+    // Beyond what an int64 holds the conversion would be undefined; callers bound their steps.
+    const auto frames = count < 9.0e18 ? static_cast<std::int64_t>(count)
+                                       : std::numeric_limits<std::int64_t>::max();
     StepFrames(frames);
     return frames;
 }

@@ -27,8 +27,9 @@ public:
 
     void StepFrame();
     void StepFrames(std::int64_t count);
-    // Steps whole frames until at least `seconds` of virtual unscaled time have passed; returns
-    // the number of frames stepped.
+    // Steps whole frames up to the first whose elapsed time reaches `seconds` (the rule of timed
+    // waits, Time::Reached), so every wait of that length has ended; returns the number of frames
+    // stepped. Nothing for a non-positive or non-finite length.
     std::int64_t StepSeconds(double seconds);
 
     // Application events, delivered at once to every active and enabled component.

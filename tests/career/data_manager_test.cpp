@@ -190,9 +190,9 @@ TEST_F(CareerStoreTest, TheFirstStorePersistsAndLaterCopiesDestroyThemselves) {
     engine::SceneManager::SetBuildList(
         {{"Menu",
           [](engine::Scene&) {
-              engine::GameObject& root = engine::GameObject::Create("Menu");
-              engine::GameObject::Create("DataManager", root.transform())
-                  .AddComponent<DataManager>();
+              // The store sits on a root object of its own: only a root can be made persistent.
+              engine::GameObject::Create("Menu");
+              engine::GameObject::Create("DataManager").AddComponent<DataManager>();
           },
           1},
          {"Level1", [](engine::Scene&) {}, 1}});
@@ -201,9 +201,7 @@ TEST_F(CareerStoreTest, TheFirstStorePersistsAndLaterCopiesDestroyThemselves) {
     engine::Ref<DataManager> first = DataManager::instance();
     ASSERT_TRUE(first);
     first->playerData.playerName = "Deniz";
-    // The store sits on a child, so its root is what is kept.
-    EXPECT_EQ(first->gameObject().transform().root()->gameObject().scene()->name(),
-              "DontDestroyOnLoad");
+    EXPECT_EQ(first->gameObject().scene()->name(), "DontDestroyOnLoad");
 
     // Leave the menu and come back: the menu scene brings a second store.
     engine::SceneManager::LoadSceneAsync("Level1");
@@ -219,6 +217,9 @@ TEST_F(CareerStoreTest, TheFirstStorePersistsAndLaterCopiesDestroyThemselves) {
         stores += static_cast<int>(root->GetComponentsInChildren<DataManager>(true).size());
     }
     EXPECT_EQ(stores, 1) << "the copy destroyed its object";
+    int menus = 0;
+    for (engine::GameObject* root : engine::AllRootObjects()) menus += root->name() == "Menu";
+    EXPECT_EQ(menus, 1) << "the first menu was not carried along with the store";
     // The menu the copy came with is still there: only the copy's own object went.
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->rootCount(), 1);
 

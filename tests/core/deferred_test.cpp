@@ -199,10 +199,10 @@ TEST_F(DeferredTest, WaitCallsBackAfterTheWaitAndRepeatsUntilStopped) {
     Frames(29);
     EXPECT_EQ(once, 0);
     EXPECT_EQ(repeated, 1);
-    Frames(2);
-    EXPECT_EQ(once, 1);
-    // Each period starts when the previous callback ran, so it may drift by up to a frame.
-    Frames(69);
+    Frames(1);
+    EXPECT_EQ(once, 1) << "0.5 s at 60 frames a second ends on frame 30";
+    // Each period starts when the previous callback ran: frames 15, 30, 45, 60, 75, 90.
+    Frames(70);
     EXPECT_EQ(once, 1);
     EXPECT_EQ(repeated, 6);
     CoroutineHandler::Stop(repeating);
@@ -220,7 +220,7 @@ TEST_F(DeferredTest, FailingWaitCallbackIsLoggedAndARepeatingWaitGoesOn) {
         },
         false, true);
     Frames(40);
-    EXPECT_GE(calls, 5);
+    EXPECT_EQ(calls, 6) << "every 0.1 s: frames 6, 12, ..., 36";
     EXPECT_EQ(log_->Count(engine::LogType::Exception, "CoroutineHandler"),
               static_cast<std::size_t>(calls));
 }
@@ -273,8 +273,10 @@ TEST_F(DeferredTest, InvokeWithoutDelayGoesThroughTheNextFrameQueue) {
               nullptr);
     Frames(1);
     EXPECT_EQ(calls, 2);
-    Frames(30);
-    EXPECT_EQ(calls, 3);
+    Frames(28);
+    EXPECT_EQ(calls, 2);
+    Frames(1);
+    EXPECT_EQ(calls, 3) << "0.5 s after frame 2 is frame 32";
 }
 
 TEST_F(DeferredTest, DelayedCallsAndRepeatingInvokes) {
@@ -284,11 +286,15 @@ TEST_F(DeferredTest, DelayedCallsAndRepeatingInvokes) {
     DelayedCallHandler::DelayedCallScaled([&scaled] { ++scaled; }, 0.5f);
     auto handle = DelayedCallHandler::InvokeRepeating(
         nullptr, [&repeating] { ++repeating; }, 0.5f, true, true);
-    Frames(31);
+    Frames(29);
+    EXPECT_EQ(real, 0);
+    Frames(1);
     EXPECT_EQ(real, 1);
     EXPECT_EQ(scaled, 0) << "half speed: the scaled call needs a second of real time";
     EXPECT_EQ(repeating, 1) << "the first repeat comes after one period";
-    Frames(31);
+    Frames(29);
+    EXPECT_EQ(scaled, 0);
+    Frames(1);
     EXPECT_EQ(scaled, 1);
     EXPECT_EQ(repeating, 2);
     DelayedCallHandler::StopDelayedCall(handle);

@@ -219,7 +219,6 @@ private:
     friend void DontDestroyOnLoad(GameObject& object);
     GameObject(std::string name, TransformKind kind);
     void AttachComponent(std::unique_ptr<Component> component);
-    void UpdateActiveInHierarchy(bool parent_active);
 
     Transform* transform_ = nullptr;  // components_[0]
     std::vector<std::unique_ptr<Component>> components_;
@@ -233,9 +232,13 @@ private:
 // when positive). Destroying a scene object destroys its children and components.
 void Destroy(Object* object, float delay = 0);
 inline void Destroy(Object& object, float delay = 0) { Destroy(&object, delay); }
-// Destroys at once: the object is gone (and its handles null) when this returns.
+// Destroys at once: the object is gone (and its handles null) when this returns. Called from a
+// lifecycle method while an activation or teardown is running, it takes effect when the outermost
+// of them returns (the object's memory stays until the frame's end); an object whose teardown is
+// already running is left to it.
 void DestroyImmediate(Object* object);
-// Makes a root object persistent: it survives every scene change.
+// Makes a root object persistent: it survives every scene change. A child logs a warning and
+// stays where it is.
 void DontDestroyOnLoad(GameObject& object);
 
 // ---- templates -------------------------------------------------------------------------------

@@ -56,6 +56,7 @@ public:
 
 private:
     friend class Object;
+    friend class Lifecycle;  // handles of an object destroyed inside a walk read null at once
     static std::vector<Slot>& Slots();
     static void Add(Object& object);
     static void Remove(Object& object);

@@ -60,7 +60,6 @@ public:
     [[nodiscard]] Scene* scene() const { return scene_; }
 
 private:
-    friend class World;
     friend class LoadDriver;
     friend class SceneManager;
     std::string name_;
@@ -68,7 +67,6 @@ private:
     LoadSceneMode mode_ = LoadSceneMode::Single;
     int frames_done_ = 0;
     int load_frames_ = 0;
-    bool unload_ = false;
     Scene* scene_ = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
+#include <system_error>
 
 namespace engine {
 
@@ -26,9 +28,30 @@ public:
     [[nodiscard]] static std::int64_t frameCount() { return state().frame_count; }
     [[nodiscard]] static float fixedDeltaTime() { return static_cast<float>(state().fixed_delta); }
     static void set_fixedDeltaTime(float seconds) {
-        state().fixed_delta = seconds > 0 ? seconds : 0.02;
+        state().fixed_delta = seconds > 0 ? Seconds(seconds) : 0.02;
     }
     [[nodiscard]] static float fixedTime() { return static_cast<float>(state().fixed_time); }
+
+    // The one rule of every timed wait (routine waits, delayed destroys and calls, fixed steps,
+    // stepping a number of seconds): a wait of T ends on the first frame whose elapsed time
+    // reaches T, within this fraction of that frame's length. The clocks are sums of doubles and
+    // lengths arrive as floats, so an exact compare would end a wait a frame late.
+    static constexpr double kFrameTolerance = 1e-3;
+    [[nodiscard]] static bool Reached(double now, double due, double frame_delta) {
+        return now + kFrameTolerance * frame_delta >= due;
+    }
+    // A length given as a float, as the decimal it was written as (0.1f is 0.1, not
+    // 0.100000001490116), so that sums of it meet the clocks.
+    [[nodiscard]] static double Seconds(float seconds) {
+        char text[32];
+        const auto printed = std::to_chars(text, text + sizeof text, seconds);
+        double value = seconds;
+        if (printed.ec == std::errc{}) std::from_chars(text, printed.ptr, value);
+        return value;
+    }
+    // Fixed steps one frame may run; a frame further behind (a huge time scale or frame time)
+    // drops the rest of its fixed-step time, with one warning per run.
+    static constexpr int kMaxFixedStepsPerFrame = 100;
 
     struct State {
         double delta = 0, unscaled_delta = 0, time = 0, unscaled_time = 0, scale = 1;

@@ -23,10 +23,14 @@ enum class FramePhase {
 //
 // Order within one frame (Step):
 //   time advances, the main-thread queue drains, BeginFrame systems, scene loads advance,
-//   fixed steps (FixedUpdate, then routines waiting for the fixed step), Start of new components,
-//   Update, routines, AfterUpdate systems, LateUpdate, AfterLateUpdate systems, end-of-frame
-//   routines, EndOfFrame systems, delayed destroys that are due, destruction of everything
-//   destroyed during the frame.
+//   Start of new components, fixed steps (each: Start of components that arrived meanwhile,
+//   FixedUpdate, then routines waiting for the fixed step; at most Time::kMaxFixedStepsPerFrame),
+//   Start of components that arrived meanwhile, Update, routines, AfterUpdate systems, LateUpdate,
+//   AfterLateUpdate systems, end-of-frame routines, EndOfFrame systems, delayed destroys that are
+//   due, destruction of everything destroyed during the frame.
+//
+// Every call into game code (lifecycle methods, routine bodies and waits, scene builders and
+// scene notifications) is guarded: what it throws is logged and the frame goes on.
 class World {
 public:
     static World& Get();
@@ -41,29 +45,27 @@ public:
     // Registers a module hook for a phase; hooks live for the process (they hold no state).
     static void RegisterSystem(FramePhase phase, void (*hook)());
 
-    // Application notifications, delivered to every active and enabled component.
-    void SendApplicationPause(bool paused);
-    void SendApplicationFocus(bool focused);
-    void SendApplicationQuit();
+    // Application notifications, delivered at once to every active and enabled component.
+    enum class ApplicationEvent { Pause, Focus, Quit };
+    // `value` is the paused or focused state; Quit ignores it.
+    void SendApplicationEvent(ApplicationEvent event, bool value = false);
+    void SendApplicationPause(bool paused) {
+        SendApplicationEvent(ApplicationEvent::Pause, paused);
+    }
+    void SendApplicationFocus(bool focused) {
+        SendApplicationEvent(ApplicationEvent::Focus, focused);
+    }
+    void SendApplicationQuit() { SendApplicationEvent(ApplicationEvent::Quit); }
 
     // Counts, for tests and tools.
     [[nodiscard]] std::size_t RunningRoutineCount() const;
 
-    struct Impl;  // the engine's internals, for its own modules
+    // The engine's internals (world_internal.h), for the world's own parts.
+    struct Impl;
+    [[nodiscard]] Impl& impl() const { return *impl_; }
 
 private:
     World();
-    friend class GameObject;
-    friend class Component;
-    friend class Transform;
-    friend class SceneManager;
-    friend void Destroy(Object*, float);
-    friend void DestroyImmediate(Object*);
-    friend void DontDestroyOnLoad(GameObject&);
-    friend std::vector<GameObject*> AllRootObjects();
-    friend class Lifecycle;
-    friend class LoadDriver;
-    friend class DeferredActivation;
     std::unique_ptr<Impl> impl_;
 };
 

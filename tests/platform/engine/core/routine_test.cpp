@@ -41,7 +41,8 @@ TEST_F(RoutineTest, EveryWaitResumesOnTheExactFrame) {
         const char* name;
         std::function<Routine(std::int64_t&)> make;
         double time_scale;
-        std::int64_t expected_frame;  // frames are 0.1 s; started during frame 0 (before any step)
+        std::int64_t expected_frame;  // started during frame 0 (before any step)
+        double frame_seconds = 0.1;
     };
     const Row rows[] = {
         {"next frame",
@@ -61,19 +62,45 @@ TEST_F(RoutineTest, EveryWaitResumesOnTheExactFrame) {
              co_yield engine::WaitForSeconds{0.3f};
              at = engine::Time::frameCount();
          },
-         0.5, 7},
+         0.5, 6},
         {"0.3 real seconds at half speed",
          [](std::int64_t& at) -> Routine {
              co_yield engine::WaitForSecondsRealtime{0.3f};
              at = engine::Time::frameCount();
          },
-         0.5, 4},
+         0.5, 3},
         {"0.2 real seconds while paused",
          [](std::int64_t& at) -> Routine {
              co_yield engine::WaitForSecondsRealtime{0.2f};
              at = engine::Time::frameCount();
          },
-         0, 3},
+         0, 2},
+        // A wait of T ends on the first frame whose elapsed time reaches T, although neither the
+        // float length nor the summed clock is exact.
+        {"one frame's length",
+         [](std::int64_t& at) -> Routine {
+             co_yield engine::WaitForSeconds{0.1f};
+             at = engine::Time::frameCount();
+         },
+         1, 1},
+        {"0.5 scaled seconds at 60 frames a second",
+         [](std::int64_t& at) -> Routine {
+             co_yield engine::WaitForSeconds{0.5f};
+             at = engine::Time::frameCount();
+         },
+         1, 30, 1.0 / 60},
+        {"0.5 real seconds at 60 frames a second",
+         [](std::int64_t& at) -> Routine {
+             co_yield engine::WaitForSecondsRealtime{0.5f};
+             at = engine::Time::frameCount();
+         },
+         1, 30, 1.0 / 60},
+        {"0.7 scaled seconds at 0.1 s frames",
+         [](std::int64_t& at) -> Routine {
+             co_yield engine::WaitForSeconds{0.7f};
+             at = engine::Time::frameCount();
+         },
+         1, 7},
         {"until a frame count",
          [](std::int64_t& at) -> Routine {
              co_yield engine::WaitUntil{[] { return engine::Time::frameCount() >= 5; }};
@@ -106,7 +133,7 @@ TEST_F(RoutineTest, EveryWaitResumesOnTheExactFrame) {
         engine::Time::set_timeScale(static_cast<float>(row.time_scale));
         std::int64_t resumed = -1;
         host_->StartCoroutine(row.make(resumed));
-        Frames(10);
+        Frames(40, row.frame_seconds);
         EXPECT_EQ(resumed, row.expected_frame);
     }
 }

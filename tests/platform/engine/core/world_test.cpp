@@ -175,8 +175,8 @@ TEST_F(WorldTest, DestroyWithDelayUsesGameTime) {
     engine::Destroy(go, 0.5f);
     Frames(29, 1.0 / 60);
     EXPECT_TRUE(object);
-    Frames(2, 1.0 / 60);
-    EXPECT_FALSE(object);
+    Frames(1, 1.0 / 60);
+    EXPECT_FALSE(object) << "gone at the end of the frame that reaches 0.5 s";
 }
 
 TEST_F(WorldTest, FindByNameAndPath) {
