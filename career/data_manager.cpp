@@ -149,8 +149,7 @@ DataManager* DataManager::instance() {
 void DataManager::Awake() {
     (void)kInstanceReset;
     if (instance() != nullptr) {
-        // Not made persistent first: when the store sits on a child object that would carry the
-        // whole root of the menu scene into the persistent scene.
+        // A second store (the menu scene loaded again) goes; the first one lives on.
         engine::Destroy(&gameObject());
         return;
     }

@@ -35,7 +35,6 @@ using engine::TransformKind;
 // Small, so that a run of many stepping commands stays quick.
 constexpr std::int64_t kLimit = 8;
 constexpr std::size_t kMaxLines = 32;
-constexpr float kMaxTimeScale = 100;
 constexpr std::string_view kSpace = " \t\v\f\r\n";
 
 void BuildStart(engine::Scene&) {
@@ -136,9 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         // `tap` and `key` step one frame of their own; nothing steps more than the limit.
         if (engine::Time::frameCount() - before > kLimit + 1) __builtin_trap();
         log->Clear();
-        // FIXME: the fixed-step catch-up of a frame has no cap yet, so a huge time scale hangs the
-        // frame itself; lift this once the engine caps the steps of one frame.
-        if (engine::Time::timeScale() > kMaxTimeScale) engine::Time::set_timeScale(kMaxTimeScale);
 
         const std::vector<std::string> w = Words(line);
         if (answer == "ok" && w.size() >= 4 && w[0] == "pref" && w[1] == "set" &&
