@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "content/brawler_build.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -17,8 +18,6 @@
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
 #include "headless/headless.h"
-
-#include "alloc_counter.h"
 
 namespace {
 

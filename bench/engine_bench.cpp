@@ -1,12 +1,11 @@
 // Frame loop costs: an idle frame, ticking components and routines that yield every frame.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/world.h"
-
-#include "alloc_counter.h"
 
 namespace {
 
