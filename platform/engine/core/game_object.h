@@ -66,6 +66,10 @@ std::uint32_t LookupTypeId() {
     return id;
 }
 
+// ComponentCast for a component that is not null, with T's lookup id taken once per loop.
+template <typename T>
+T* CastWithId(Component& component, std::uint32_t id);
+
 }  // namespace detail
 
 // `component` as a T (its concrete type or one of its bases, interfaces included), or null: what
@@ -135,7 +139,7 @@ private:
     friend class Transform;
     friend void Destroy(Object* object, float delay);
     template <typename T>
-    friend T* ComponentCast(Component* component);
+    friend T* detail::CastWithId(Component& component, std::uint32_t id);
     GameObject* game_object_ = nullptr;
     // Set on the first lookup (the concrete type is known only once construction is over).
     mutable detail::ComponentTypeTable* type_table_ = nullptr;
@@ -315,48 +319,55 @@ T& GameObject::AddComponent(Args&&... args) {
 }
 
 template <typename T>
-T* ComponentCast(Component* component) {
-    if (component == nullptr) return nullptr;
-    const std::uint32_t id = detail::LookupTypeId<std::remove_cv_t<T>>();
-    detail::ComponentTypeTable*& table = component->type_table_;
-    if (table == nullptr) table = &detail::ComponentTypeTable::For(typeid(*component));
+T* detail::CastWithId(Component& component, std::uint32_t id) {
+    ComponentTypeTable*& table = component.type_table_;
+    if (table == nullptr) table = &ComponentTypeTable::For(typeid(component));
     std::ptrdiff_t offset = table->Offset(id);
-    if (offset == detail::ComponentTypeTable::kUnknown) {
-        T* cast = dynamic_cast<T*>(component);
-        offset = cast == nullptr ? detail::ComponentTypeTable::kNotThatType
+    if (offset == ComponentTypeTable::kUnknown) {
+        T* cast = dynamic_cast<T*>(&component);
+        offset = cast == nullptr ? ComponentTypeTable::kNotThatType
                                  : reinterpret_cast<const volatile char*>(cast) -
-                                       reinterpret_cast<const volatile char*>(component);
+                                       reinterpret_cast<const volatile char*>(&component);
         table->Remember(id, offset);
         return cast;
     }
-    if (offset == detail::ComponentTypeTable::kNotThatType) return nullptr;
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + offset);
+    if (offset == ComponentTypeTable::kNotThatType) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(&component) + offset);
+}
+
+template <typename T>
+T* ComponentCast(Component* component) {
+    if (component == nullptr) return nullptr;
+    return detail::CastWithId<T>(*component, detail::LookupTypeId<std::remove_cv_t<T>>());
 }
 
 template <typename T>
 T* GameObject::GetComponent() const {
+    const std::uint32_t id = detail::LookupTypeId<std::remove_cv_t<T>>();
     for (const auto& c : components_) {
         if (c->IsDestroying()) continue;
-        if (auto* t = ComponentCast<T>(c.get())) return t;
+        if (auto* t = detail::CastWithId<T>(*c, id)) return t;
     }
     return nullptr;
 }
 
 template <typename T>
 T* GameObject::GetEnabledComponent() const {
+    const std::uint32_t id = detail::LookupTypeId<std::remove_cv_t<T>>();
     for (const auto& c : components_) {
         if (!c->enabled() || c->IsDestroying()) continue;
-        if (auto* typed = ComponentCast<T>(c.get())) return typed;
+        if (auto* typed = detail::CastWithId<T>(*c, id)) return typed;
     }
     return nullptr;
 }
 
 template <typename T>
 std::vector<T*> GameObject::GetComponents() const {
+    const std::uint32_t id = detail::LookupTypeId<std::remove_cv_t<T>>();
     std::vector<T*> found;
     for (const auto& c : components_) {
         if (c->IsDestroying()) continue;
-        if (auto* t = ComponentCast<T>(c.get())) found.push_back(t);
+        if (auto* t = detail::CastWithId<T>(*c, id)) found.push_back(t);
     }
     return found;
 }
