@@ -13,15 +13,25 @@ HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
 HeadlessBackend::HeadlessBackend(Options options) : options_(options) {
     if (options_.frame_seconds <= 0) options_.frame_seconds = 1.0 / 60.0;
     Screen::SetSize(options_.screen_width, options_.screen_height);
+    seams_.set_frameSeconds(options_.frame_seconds);
+    replaced_ = backend::Install(seams_.seams());
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (backend::Installed().host == seams_.seams().host) backend::Install(replaced_);
 }
 
 bool HeadlessBackend::SetFrameSeconds(double seconds) {
     if (!(seconds > 0)) return false;
     options_.frame_seconds = seconds;
+    seams_.set_frameSeconds(seconds);
     return true;
 }
 
-void HeadlessBackend::StepFrame() { World::Get().Step(options_.frame_seconds); }
+void HeadlessBackend::StepFrame() {
+    World::Get().Step(options_.frame_seconds);
+    seams_.Present();
+}
 
 void HeadlessBackend::StepFrames(std::int64_t count) {
     for (std::int64_t i = 0; i < count && !Application::quitRequested(); ++i) StepFrame();

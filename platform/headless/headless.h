@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/backend.h"
 #include "engine/input/device.h"
+#include "headless/headless_seams.h"
 
 namespace engine::headless {
 
 // The headless back end: a virtual clock advanced by a fixed frame time, a settable device, and
 // application events raised by hand. Fully deterministic: N frames of dt always give the same
-// clocks. Main thread only.
+// clocks. Installs its seams (engine/backend.h) while it lives. Main thread only.
 class HeadlessBackend {
 public:
     struct Options {
@@ -20,6 +22,13 @@ public:
 
     HeadlessBackend();
     explicit HeadlessBackend(Options options);
+    // Puts back the seams it replaced, when its own are still installed.
+    ~HeadlessBackend();
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+
+    // Its seams: typed text, what was presented and submitted.
+    [[nodiscard]] HeadlessSeams& seams() { return seams_; }
 
     [[nodiscard]] double frameSeconds() const { return options_.frame_seconds; }
     // Refuses a non-positive frame time (keeps the old one).
@@ -50,6 +59,8 @@ public:
 
 private:
     Options options_;
+    HeadlessSeams seams_{1.0 / 60.0};
+    backend::Seams replaced_;
 };
 
 }  // namespace engine::headless

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -16,6 +22,64 @@ namespace engine {
 class GameObject;
 class Transform;
 class Scene;
+class Component;
+
+namespace detail {
+
+// Component lookups by type without dynamic_cast. Every type that components are looked up by
+// gets a small dense id; every concrete component type a table that remembers, per id, whether
+// it is (or derives from) that type and at which offset that part of the object lies, which is
+// the same for every object of one concrete type. The first lookup of a pair casts once; later
+// ones are an index and a compare. Main thread only, like components.
+class ComponentTypeTable {
+public:
+    static constexpr std::ptrdiff_t kUnknown = std::numeric_limits<std::ptrdiff_t>::min();
+    static constexpr std::ptrdiff_t kNotThatType = std::numeric_limits<std::ptrdiff_t>::max();
+
+    [[nodiscard]] std::ptrdiff_t Offset(std::uint32_t id) const {
+        return id < offsets_.size() ? offsets_[id] : kUnknown;
+    }
+    void Remember(std::uint32_t id, std::ptrdiff_t offset) {
+        if (id >= offsets_.size()) offsets_.resize(id + 1, kUnknown);
+        offsets_[id] = offset;
+    }
+
+    // The table of a concrete type (tables live for the process; they hold only type facts).
+    static ComponentTypeTable& For(const std::type_info& type) {
+        static std::unordered_map<std::type_index, ComponentTypeTable> tables;
+        return tables[std::type_index(type)];
+    }
+
+private:
+    std::vector<std::ptrdiff_t> offsets_;
+};
+
+inline std::uint32_t NewLookupTypeId() {
+    static std::atomic<std::uint32_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The lookup id of T, taken on first use.
+template <typename T>
+std::uint32_t LookupTypeId() {
+    static const std::uint32_t id = NewLookupTypeId();
+    return id;
+}
+
+// ComponentCast for a component that is not null, with T's lookup id taken once per loop.
+template <typename T>
+T* CastWithId(Component& component, std::uint32_t id);
+
+}  // namespace detail
+
+// `component` as a T (its concrete type or one of its bases, interfaces included), or null: what
+// dynamic_cast<T*> gives, found by a type id compare once the pair has been seen.
+template <typename T>
+[[nodiscard]] T* ComponentCast(Component* component);
+template <typename T>
+[[nodiscard]] const T* ComponentCast(const Component* component) {
+    return ComponentCast<const T>(const_cast<Component*>(component));
+}
 
 // A script attached to a scene object. The engine calls the virtual hooks at fixed moments:
 // Awake once when first active, OnEnable / OnDisable as it becomes active and enabled or stops
@@ -74,7 +138,11 @@ private:
     friend class Lifecycle;
     friend class Transform;
     friend void Destroy(Object* object, float delay);
+    template <typename T>
+    friend T* detail::CastWithId(Component& component, std::uint32_t id);
     GameObject* game_object_ = nullptr;
+    // Set on the first lookup (the concrete type is known only once construction is over).
+    mutable detail::ComponentTypeTable* type_table_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -254,29 +322,55 @@ T& GameObject::AddComponent(Args&&... args) {
 }
 
 template <typename T>
+T* detail::CastWithId(Component& component, std::uint32_t id) {
+    ComponentTypeTable*& table = component.type_table_;
+    if (table == nullptr) table = &ComponentTypeTable::For(typeid(component));
+    std::ptrdiff_t offset = table->Offset(id);
+    if (offset == ComponentTypeTable::kUnknown) {
+        T* cast = dynamic_cast<T*>(&component);
+        offset = cast == nullptr ? ComponentTypeTable::kNotThatType
+                                 : reinterpret_cast<const volatile char*>(cast) -
+                                       reinterpret_cast<const volatile char*>(&component);
+        table->Remember(id, offset);
+        return cast;
+    }
+    if (offset == ComponentTypeTable::kNotThatType) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(&component) + offset);
+}
+
+template <typename T>
+T* ComponentCast(Component* component) {
+    if (component == nullptr) return nullptr;
+    return detail::CastWithId<T>(*component, detail::LookupTypeId<std::remove_cv_t<T>>());
+}
+
+template <typename T>
 T* GameObject::GetComponent() const {
+    const std::uint32_t id = detail::LookupTypeId<std::remove_cv_t<T>>();
     for (const auto& c : components_) {
         if (c->IsDestroying()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::CastWithId<T>(*c, id)) return t;
     }
     return nullptr;
 }
 
 template <typename T>
 T* GameObject::GetEnabledComponent() const {
+    const std::uint32_t id = detail::LookupTypeId<std::remove_cv_t<T>>();
     for (const auto& c : components_) {
-        auto* typed = dynamic_cast<T*>(c.get());
-        if (typed != nullptr && typed->enabled() && !typed->IsDestroying()) return typed;
+        if (!c->enabled() || c->IsDestroying()) continue;
+        if (auto* typed = detail::CastWithId<T>(*c, id)) return typed;
     }
     return nullptr;
 }
 
 template <typename T>
 std::vector<T*> GameObject::GetComponents() const {
+    const std::uint32_t id = detail::LookupTypeId<std::remove_cv_t<T>>();
     std::vector<T*> found;
     for (const auto& c : components_) {
         if (c->IsDestroying()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+        if (auto* t = detail::CastWithId<T>(*c, id)) found.push_back(t);
     }
     return found;
 }

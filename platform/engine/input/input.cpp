@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/backend.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/text.h"
@@ -69,6 +70,7 @@ Pending& ThePending() {
 struct FrameState {
     std::bitset<kKeyCount> held, down, up;
     std::vector<Vector2> taps;
+    std::string typed;
     // Key changes held back because their key already changed this frame, oldest first.
     std::vector<Injection> carried;
 };
@@ -89,6 +91,8 @@ void ApplyInjections() {
     s.down.reset();
     s.up.reset();
     s.taps.clear();
+    s.typed.clear();
+    if (backend::TextInput* text = backend::Installed().text) text->TakeTypedText(s.typed);
 
     std::vector<Injection> batch = std::move(s.carried);
     s.carried.clear();
@@ -178,6 +182,7 @@ bool Input::GetKey(KeyCode key) { return Query(TheFrame().held, key); }
 bool Input::GetKeyUp(KeyCode key) { return Query(TheFrame().up, key); }
 bool Input::anyKeyDown() { return TheFrame().down.any(); }
 const std::vector<Vector2>& Input::pointerTaps() { return TheFrame().taps; }
+const std::string& Input::inputString() { return TheFrame().typed; }
 
 void Input::InjectKeyDown(KeyCode key) {
     if (CheckKey(key, "InjectKeyDown")) Enqueue({{Injection::Kind::Down, key, {}}});

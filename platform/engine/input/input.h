@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -114,6 +115,9 @@ public:
 
     // The taps, in screen pixels (origin bottom left), that arrived for this frame, in order.
     [[nodiscard]] static const std::vector<Vector2>& pointerTaps();
+    // The characters typed this frame (UTF-8), as the back end's text input composed them; empty
+    // when nothing was typed or the back end has no text input.
+    [[nodiscard]] static const std::string& inputString();
 
     // For back ends; any thread. None and values outside the enumeration (and taps at a
     // non-finite position) are logged as a warning and ignored.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "engine/backend.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/world.h"
@@ -28,6 +30,17 @@ std::vector<Ref<Canvas>>& EnabledCanvases() {
     static std::vector<Ref<Canvas>> list;
     (void)kUiReset;
     return list;
+}
+
+// Counts the times any canvas scaler was enabled, disabled or destroyed: a canvas that saw the
+// same count at its last layout still has the same scaler. Only grows (never reset), so a count
+// taken before a world reset never matches after it.
+std::uint64_t g_scaler_epoch = 1;
+
+// The object's RectTransform, or null; the transform knows which kind it is.
+RectTransform* RectOf(const Component& component) {
+    Transform& t = component.transform();
+    return t.IsRect() ? static_cast<RectTransform*>(&t) : nullptr;
 }
 
 }  // namespace
@@ -70,7 +83,7 @@ int Canvas::effectiveSortingOrder() const {
     return canvas->sortingOrder;
 }
 
-RectTransform* Canvas::rectTransform() const { return gameObject().rectTransform(); }
+RectTransform* Canvas::rectTransform() const { return RectOf(*this); }
 
 void Canvas::Awake() {
     // Layout follows the screen at the start of each frame (for the frame's scripts and taps)
@@ -99,30 +112,71 @@ void Canvas::OnDisable() {
     std::erase_if(list, [this](const Ref<Canvas>& ref) { return !ref || ref.get() == this; });
 }
 
+Canvas::LayoutInputs Canvas::CurrentLayoutInputs(const RectTransform& rect,
+                                                 const CanvasScaler* scaler) const {
+    LayoutInputs in;
+    in.screen_width = Screen::width();
+    in.screen_height = Screen::height();
+    if (scaler != nullptr) {
+        in.scaler_id = scaler->GetInstanceID();
+        in.scale_mode = static_cast<int>(scaler->uiScaleMode);
+        in.match_mode = static_cast<int>(scaler->screenMatchMode);
+        in.scaler_factor = scaler->scaleFactor;
+        in.match = scaler->matchWidthOrHeight;
+        in.reference = scaler->referenceResolution;
+    }
+    in.scale_factor = scale_factor_;
+    in.pivot = rect.pivot;
+    in.anchored_position = rect.anchoredPosition;
+    in.size_delta = rect.sizeDelta;
+    in.local_scale = rect.localScale;
+    return in;
+}
+
 void Canvas::LayOut() {
     RectTransform* rect = rectTransform();
     if (rect == nullptr) return;
-    if (auto* scaler = gameObject().GetEnabledComponent<CanvasScaler>(); scaler != nullptr) {
-        scaler->Apply(*this);
-    }
+    CanvasScaler* scaler = gameObject().GetEnabledComponent<CanvasScaler>();
+    if (scaler != nullptr) scaler->Apply(*this);
     const float scale = scale_factor_;
     rect->pivot = {0, 0};
     rect->anchoredPosition = {0, 0};
     rect->sizeDelta = {static_cast<float>(Screen::width()) / scale,
                        static_cast<float>(Screen::height()) / scale};
     rect->localScale = {scale, scale, 1};
+    last_layout_ = CurrentLayoutInputs(*rect, scaler);
+    scaler_ = scaler;
+    scaler_epoch_ = g_scaler_epoch;
+}
+
+void Canvas::LayOutIfChanged() {
+    // A layout is a function of its inputs alone, so with all of them as it left them, another
+    // one would write the same values again.
+    if (last_layout_ && scaler_epoch_ == g_scaler_epoch &&
+        (scaler_ == nullptr || (scaler_->enabled() && !scaler_->IsDestroying()))) {
+        const RectTransform* rect = rectTransform();
+        if (rect == nullptr) return;
+        static_assert(sizeof(LayoutInputs) == 8 + 18 * 4, "every byte of LayoutInputs is a value");
+        const LayoutInputs now = CurrentLayoutInputs(*rect, scaler_);
+        if (std::memcmp(&now, &*last_layout_, sizeof now) == 0) return;
+    }
+    LayOut();
 }
 
 void Canvas::ForceUpdateCanvases() {
     auto& list = EnabledCanvases();
-    std::erase_if(list, [](const Ref<Canvas>& ref) { return !ref; });
+    bool gone = false;
     // Layout runs no game code, so the list cannot change under the loop.
     for (const Ref<Canvas>& ref : list) {
         Canvas* canvas = ref.get();
-        if (canvas->isActiveAndEnabled() && !canvas->IsDestroying() && canvas->isRootCanvas()) {
-            canvas->LayOut();
+        if (canvas == nullptr) {
+            gone = true;
+        } else if (canvas->isActiveAndEnabled() && !canvas->IsDestroying() &&
+                   canvas->isRootCanvas()) {
+            canvas->LayOutIfChanged();
         }
     }
+    if (gone) std::erase_if(list, [](const Ref<Canvas>& ref) { return !ref; });
 }
 
 // ---- [SECTION] CanvasScaler --------------------------------------------------------------------
@@ -174,7 +228,10 @@ void CanvasScaler::Apply(Canvas& canvas) {
     canvas.scale_factor_ = *scale;
 }
 
+CanvasScaler::~CanvasScaler() { ++g_scaler_epoch; }
+
 void CanvasScaler::OnEnable() {
+    ++g_scaler_epoch;
     if (Canvas* canvas = gameObject().GetEnabledComponent<Canvas>();
         canvas != nullptr && canvas->isActiveAndEnabled() && canvas->isRootCanvas()) {
         canvas->LayOut();
@@ -182,6 +239,7 @@ void CanvasScaler::OnEnable() {
 }
 
 void CanvasScaler::OnDisable() {
+    ++g_scaler_epoch;
     Canvas* canvas = gameObject().GetEnabledComponent<Canvas>();
     if (canvas == nullptr) return;
     canvas->scale_factor_ = 1;
@@ -195,7 +253,7 @@ CanvasGroup::Effective CanvasGroup::EffectiveFor(const GameObject& object) {
     for (const Transform* t = &object.transform(); t != nullptr; t = t->parent()) {
         bool stop = false;
         for (const auto& component : t->gameObject().components()) {
-            const auto* group = dynamic_cast<const CanvasGroup*>(component.get());
+            const auto* group = ComponentCast<CanvasGroup>(component.get());
             if (group == nullptr || group->IsDestroying() || !group->isActiveAndEnabled()) continue;
             const float alpha = std::isnan(group->alpha) ? 1 : Mathf::Clamp01(group->alpha);
             effective.alpha *= alpha;
@@ -217,7 +275,7 @@ Canvas* Graphic::canvas() const {
     return nullptr;
 }
 
-RectTransform* Graphic::rectTransform() const { return gameObject().rectTransform(); }
+RectTransform* Graphic::rectTransform() const { return RectOf(*this); }
 
 bool Graphic::Raycast(Vector2 screen_point) const {
     const RectTransform* rect = rectTransform();
@@ -314,11 +372,21 @@ std::shared_ptr<const Font> Font::GetBuiltin(std::string_view name) {
 }
 
 float Font::Advance(char32_t cp) const {
+    if (const backend::FontMetrics* metrics = backend::Installed().fonts) {
+        if (const float advance = metrics->Advance(name_, cp); advance >= 0) return advance;
+    }
     if (cp >= 0x20 && cp <= 0x7E) return ascii_[cp - 0x20];
     if (cp == '\t') return ascii_[0] * 4;
     if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 0;  // control characters
     if (cp >= 0x2E80 && cp <= 0xFFEF) return wide_;
     return other_;
+}
+
+float Font::lineHeight() const {
+    if (const backend::FontMetrics* metrics = backend::Installed().fonts) {
+        if (const float height = metrics->LineHeight(name_); height >= 0) return height;
+    }
+    return line_height_;
 }
 
 float Font::LineWidth(std::string_view utf8, float size) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +23,14 @@ namespace engine {
 
 enum class RenderMode { ScreenSpaceOverlay };
 
+class CanvasScaler;
+
 // The root of a UI tree drawn over the screen. A root canvas (no enabled canvas above it) lays
 // out its own RectTransform to cover the screen: size = screen / scaleFactor, scale =
 // scaleFactor, pivot and position at the bottom left. It does so when enabled, at the start of
-// every frame, after the late ticks, and on ForceUpdateCanvases(). A nested canvas is laid out by
+// every frame, after the late ticks, and on ForceUpdateCanvases(); the frame passes skip a canvas
+// whose screen, scaler settings, scale and rectangle are as its last layout left them (laying it
+// out again would change nothing). A nested canvas is laid out by
 // its anchors like any rectangle, shares the root's scale factor, and sorts with its parent
 // canvas unless overrideSorting gives it its own sortingOrder.
 // A canvas on an object without a RectTransform logs an error and lays out nothing.
@@ -62,7 +67,29 @@ private:
     // Nearest enabled canvas strictly above this one, or null.
     [[nodiscard]] const Canvas* ParentCanvas() const;
     void LayOut();
+    // Lays out unless nothing the layout reads changed since the last one.
+    void LayOutIfChanged();
+
+    // Everything a root layout reads, as the last one left it. Compared bit for bit: the same
+    // bits in give the same layout out, NaN included. No padding, so every byte is a value.
+    struct LayoutInputs {
+        std::uint64_t scaler_id = 0;  // 0: no enabled scaler
+        std::int32_t screen_width = 0, screen_height = 0;
+        std::int32_t scale_mode = 0, match_mode = 0;
+        float scaler_factor = 0, match = 0;
+        Vector2 reference;
+        float scale_factor = 0;
+        Vector2 pivot, anchored_position, size_delta;
+        Vector3 local_scale;
+    };
+    [[nodiscard]] LayoutInputs CurrentLayoutInputs(const RectTransform& rect,
+                                                   const CanvasScaler* scaler) const;
     float scale_factor_ = 1;
+    std::optional<LayoutInputs> last_layout_;
+    // The scaler the last layout used, valid while no scaler anywhere was enabled, disabled or
+    // destroyed since (scaler_epoch_).
+    CanvasScaler* scaler_ = nullptr;
+    std::uint64_t scaler_epoch_ = 0;
 };
 
 // Sets the scale factor of the root canvas on its object, every time the canvas lays out.
@@ -75,6 +102,10 @@ private:
 class CanvasScaler : public Component {
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    CanvasScaler() = default;
+    ~CanvasScaler() override;
+    CanvasScaler(const CanvasScaler&) = delete;
+    CanvasScaler& operator=(const CanvasScaler&) = delete;
     enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
     ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
@@ -161,7 +192,9 @@ private:
 };
 
 // A font as the headless engine needs it: a name and a model of glyph advances, enough to measure
-// text for best fit and layout (nothing is rasterised). Immutable; shared by the texts using it.
+// text for best fit and layout (nothing is rasterised). A back end that draws text installs font
+// metrics (engine/backend.h), which measures take first; the model answers what they do not know.
+// Immutable; shared by the texts using it.
 class Font {
 public:
     // The engine's built-in font by name: "Arial.ttf" (a proportional sans-serif model; the
@@ -176,7 +209,7 @@ public:
     // one replacement glyph each).
     [[nodiscard]] float LineWidth(std::string_view utf8, float size) const;
     // Distance between two baselines, in units of the font size.
-    [[nodiscard]] float lineHeight() const { return line_height_; }
+    [[nodiscard]] float lineHeight() const;
 
 private:
     Font() = default;

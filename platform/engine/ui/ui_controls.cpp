@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/backend.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/input/input.h"
@@ -43,7 +44,7 @@ const RectTransform* TrackOf(const Component& control, const Ref<RectTransform>&
                              const Ref<RectTransform>& second = nullptr) {
     for (const RectTransform* part : {moving.get(), second.get()}) {
         if (part == nullptr) continue;
-        if (const auto* parent = dynamic_cast<const RectTransform*>(part->parent())) return parent;
+        if (const auto* parent = ComponentCast<RectTransform>(part->parent())) return parent;
     }
     return control.gameObject().rectTransform();
 }
@@ -740,42 +741,61 @@ void InputField::UpdateLabel() {
     if (Graphic* hint = placeholder.get()) hint->set_enabled(text_.empty());
 }
 
+namespace {
+// Tells the back end's text input whether a field takes typing (a window starts or stops the
+// platform's text input, with its on-screen keyboard or input method).
+void SetPlatformTextInput(bool active) {
+    if (backend::TextInput* text = backend::Installed().text) text->SetActive(active);
+}
+}  // namespace
+
 void InputField::ActivateInputField() {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
     focused_ = true;
+    SetPlatformTextInput(true);
 }
 
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
+    SetPlatformTextInput(false);
     onEndEdit.Invoke(text_);
 }
 
 void InputField::OnPointerClick(const PointerEventData& /*data*/) { ActivateInputField(); }
 
 void InputField::OnEnable() { UpdateLabel(); }
-void InputField::OnDisable() { focused_ = false; }
+void InputField::OnDisable() {
+    if (focused_) SetPlatformTextInput(false);
+    focused_ = false;
+}
 
 void InputField::Update() {
     if (!focused_) return;
     if (!IsInteractable()) {
         focused_ = false;
+        SetPlatformTextInput(false);
         return;
     }
-    std::string typed;
-    const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
-    for (int k = static_cast<int>(KeyCode::A); k <= static_cast<int>(KeyCode::Z); ++k) {
-        if (Input::GetKeyDown(static_cast<KeyCode>(k))) {
-            typed.push_back(
-                static_cast<char>((shift ? 'A' : 'a') + (k - static_cast<int>(KeyCode::A))));
+    // A back end with text input reports every typed character (layout and shift applied), so
+    // its text replaces the letters read from keys, which would type them twice.
+    std::string typed = Input::inputString();
+    if (typed.empty()) {
+        const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+        for (int k = static_cast<int>(KeyCode::A); k <= static_cast<int>(KeyCode::Z); ++k) {
+            if (Input::GetKeyDown(static_cast<KeyCode>(k))) {
+                typed.push_back(
+                    static_cast<char>((shift ? 'A' : 'a') + (k - static_cast<int>(KeyCode::A))));
+            }
         }
-    }
-    for (int k = static_cast<int>(KeyCode::Alpha0); k <= static_cast<int>(KeyCode::Alpha9); ++k) {
-        if (Input::GetKeyDown(static_cast<KeyCode>(k))) {
-            typed.push_back(static_cast<char>('0' + (k - static_cast<int>(KeyCode::Alpha0))));
+        for (int k = static_cast<int>(KeyCode::Alpha0); k <= static_cast<int>(KeyCode::Alpha9);
+             ++k) {
+            if (Input::GetKeyDown(static_cast<KeyCode>(k))) {
+                typed.push_back(static_cast<char>('0' + (k - static_cast<int>(KeyCode::Alpha0))));
+            }
         }
+        if (Input::GetKeyDown(KeyCode::Space)) typed.push_back(' ');
     }
-    if (Input::GetKeyDown(KeyCode::Space)) typed.push_back(' ');
     if (Input::GetKeyDown(KeyCode::Backspace) && !readOnly && !text_.empty()) {
         // Drop the last code point, not just its last byte.
         std::size_t cut = text_.size() - 1;

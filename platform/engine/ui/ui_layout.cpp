@@ -75,16 +75,16 @@ void Apply(std::vector<Component*> controllers) {
     std::vector<Item> items;
     items.reserve(controllers.size());
     for (Component* c : controllers) {
-        items.push_back({c, Depth(c->transform()), dynamic_cast<LayoutGroup*>(c) != nullptr});
+        items.push_back({c, Depth(c->transform()), ComponentCast<LayoutGroup>(c) != nullptr});
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.depth != b.depth ? a.depth < b.depth : a.kind < b.kind;
     });
     // Layout runs no game code, so nothing is created or destroyed under the loop.
     for (const Item& item : items) {
-        if (auto* group = dynamic_cast<LayoutGroup*>(item.component)) {
+        if (auto* group = ComponentCast<LayoutGroup>(item.component)) {
             group->SetLayout();
-        } else if (auto* fitter = dynamic_cast<ContentSizeFitter*>(item.component)) {
+        } else if (auto* fitter = ComponentCast<ContentSizeFitter>(item.component)) {
             fitter->SetLayout();
         }
     }
@@ -97,7 +97,7 @@ std::vector<Component*> LiveControllers(const Transform* under) {
     for (const Ref<Component>& ref : list) {
         Component* c = ref.get();
         if (c->IsDestroying() || !c->isActiveAndEnabled()) continue;
-        if (c->gameObject().rectTransform() == nullptr) continue;
+        if (!c->transform().IsRect()) continue;
         if (under != nullptr && !c->transform().IsChildOf(*under)) continue;
         live.push_back(c);
     }
@@ -122,7 +122,7 @@ float LayoutProperty(const RectTransform& rect, Getter getter) {
     for (const auto& component : rect.gameObject().components()) {
         const Component* c = component.get();
         if (c->IsDestroying() || !c->isActiveAndEnabled()) continue;
-        const auto* element = dynamic_cast<const ILayoutElement*>(c);
+        const auto* element = ComponentCast<ILayoutElement>(c);
         if (element == nullptr) continue;
         const float value = (element->*getter)();
         if (!(value >= 0) || !std::isfinite(value)) continue;  // no opinion (or nonsense)
@@ -139,7 +139,7 @@ float LayoutProperty(const RectTransform& rect, Getter getter) {
 
 bool IgnoresLayout(const GameObject& object) {
     for (const auto& component : object.components()) {
-        const auto* element = dynamic_cast<const LayoutElement*>(component.get());
+        const auto* element = ComponentCast<LayoutElement>(component.get());
         if (element != nullptr && !element->IsDestroying() && element->isActiveAndEnabled() &&
             element->ignoreLayout) {
             return true;
@@ -206,7 +206,7 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
     std::vector<RectTransform*> children;
     const Transform& t = transform();
     for (int i = 0; i < t.childCount(); ++i) {
-        auto* child = dynamic_cast<RectTransform*>(t.GetChild(i));
+        auto* child = ComponentCast<RectTransform>(t.GetChild(i));
         if (child == nullptr) continue;
         const GameObject& go = child->gameObject();
         if (!go.activeInHierarchy() || go.IsDestroying() || IgnoresLayout(go)) continue;

@@ -162,6 +162,93 @@ TEST_F(UiTest, CanvasFollowsTheScreenEveryFrameAndNestedCanvasesShareTheScale) {
     ExpectRect(go.rectTransform()->GetScreenRect(), {0, 0, 1600, 1200});
 }
 
+// A canvas is laid out again only when what its layout reads changed: each change below must
+// still reach the canvas by the next frame, after frames in which nothing changed.
+TEST_F(UiTest, CanvasLaysOutAgainWhenWhatItReadsChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& go, CanvasScaler& scaler)> change;
+        float scale;  // expected after the change (screen 1600x600, reference 800x600)
+    };
+    const Case cases[] = {
+        {"nothing", [](GameObject&, CanvasScaler&) {}, 2},
+        {"the screen", [](GameObject&, CanvasScaler&) { Screen::SetSize(3200, 1200); }, 4},
+        {"the match setting",
+         [](GameObject&, CanvasScaler& scaler) { scaler.matchWidthOrHeight = 1; }, 1},
+        {"the match mode",
+         [](GameObject&, CanvasScaler& scaler) {
+             scaler.screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
+         },
+         1},
+        {"the scale mode",
+         [](GameObject&, CanvasScaler& scaler) {
+             scaler.uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
+             scaler.scaleFactor = 4;
+         },
+         4},
+        {"a script moved the canvas rectangle",
+         [](GameObject& go, CanvasScaler&) {
+             go.rectTransform()->sizeDelta = {10, 10};
+             go.rectTransform()->anchoredPosition = {5, 5};
+         },
+         2},
+        {"a script scaled the canvas",
+         [](GameObject& go, CanvasScaler&) {
+             go.transform().localScale = {3, 3, 1};
+         },
+         2},
+        {"the scaler was disabled",
+         [](GameObject&, CanvasScaler& scaler) { scaler.set_enabled(false); }, 1},
+        {"the scaler was destroyed",
+         [](GameObject&, CanvasScaler& scaler) { engine::Destroy(scaler); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::StaticReset::ResetAll();
+        Screen::SetSize(1600, 600);
+        GameObject& go = Ui::AddCanvas("Canvas");
+        auto& scaler = go.AddComponent<CanvasScaler>();
+        scaler.uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+        scaler.referenceResolution = {800, 600};
+        scaler.matchWidthOrHeight = 0;  // width: scale 2 on 1600x600
+        Frame();
+        Frame();
+        const Canvas& canvas = *go.GetComponent<Canvas>();
+        ASSERT_FLOAT_EQ(canvas.scaleFactor(), 2);
+        c.change(go, scaler);
+        Frame();
+        EXPECT_FLOAT_EQ(canvas.scaleFactor(), c.scale);
+        ExpectRect(go.rectTransform()->GetScreenRect(), {0, 0, static_cast<float>(Screen::width()),
+                                                         static_cast<float>(Screen::height())});
+    }
+}
+
+// Whether a canvas is a root decides whether it lays itself out; a scaler that joined while it
+// was nested counts once it is a root again.
+TEST_F(UiTest, ACanvasThatBecomesARootIsLaidOutWithItsScaler) {
+    GameObject& outer = Ui::AddCanvas("Outer");
+    GameObject& inner = Ui::AddNestedCanvas(outer, "Inner", 0, false);
+    inner.rectTransform()->anchorMin = inner.rectTransform()->anchorMax = {0, 0};
+    inner.rectTransform()->sizeDelta = {100, 100};
+    Frame();
+    ExpectRect(inner.rectTransform()->GetScreenRect(), {-50, -50, 100, 100});
+
+    outer.GetComponent<Canvas>()->set_enabled(false);
+    Frame();
+    ExpectRect(inner.rectTransform()->GetScreenRect(), {0, 0, 800, 600});
+
+    outer.GetComponent<Canvas>()->set_enabled(true);
+    Frame();
+    auto& scaler = inner.AddComponent<CanvasScaler>();  // nested: it does nothing yet
+    scaler.scaleFactor = 2;
+    Frame();
+    EXPECT_FALSE(inner.GetComponent<Canvas>()->isRootCanvas());
+    outer.GetComponent<Canvas>()->set_enabled(false);
+    Frame();
+    EXPECT_FLOAT_EQ(inner.GetComponent<Canvas>()->scaleFactor(), 2);
+    EXPECT_FLOAT_EQ(inner.rectTransform()->sizeDelta.x, 400);
+}
+
 TEST_F(UiTest, UnusableScalerSettingsAreReportedOnceAndKeepTheScale) {
     Screen::SetSize(1600, 1200);
     GameObject& go = Ui::AddCanvas("Canvas");

@@ -1,0 +1,95 @@
+// The brawler's idle main menu: the whole frame (scene flow, framework services, event system,
+// canvases and layout), booted headless as the program boots it.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
+#include "content/brawler_build.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/scene.h"
+#include "engine/core/startup.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/io/prefs.h"
+#include "engine/io/resources.h"
+#include "headless/headless.h"
+
+namespace {
+
+bool InScene(const char* name) {
+    const engine::Scene* active = engine::SceneManager::GetActiveScene();
+    return active != nullptr && active->name() == name;
+}
+
+// Boots the brawler build and waits in its main menu until the start-up fades and services have
+// settled; false when the menu never came.
+bool BootToMenu(engine::headless::HeadlessBackend& backend) {
+    engine::StaticReset::ResetAll();
+    engine::MainThread::BindToCurrentThread();
+    engine::Log::SetMinimumLevel(engine::LogType::Exception);
+    engine::Resources::SetRoot(std::filesystem::path(BRUMO_CONTENT_DIR) / "Resources");
+    engine::Prefs::OpenInMemory();
+    engine::Input::Install();
+    content::SetupBrawlerBuild();
+    engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
+    bool loaded = false;
+    const engine::Delegate<void(engine::Scene*, engine::LoadSceneMode)> on_loaded(
+        [&loaded](engine::Scene*, engine::LoadSceneMode) {
+            if (loaded) return;
+            loaded = true;
+            engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
+        });
+    engine::SceneManager::sceneLoaded().Add(on_loaded);
+    engine::SceneManager::LoadSceneAsync(0);
+    for (int i = 0; i < 60 * 30 && !InScene("MainMenu"); ++i) backend.StepFrame();
+    engine::SceneManager::sceneLoaded().Remove(on_loaded);
+    if (!InScene("MainMenu")) return false;
+    backend.StepSeconds(6);
+    return InScene("MainMenu");
+}
+
+void BM_BrawlerMenuFrame(benchmark::State& state) {
+    engine::headless::HeadlessBackend backend;
+    if (!BootToMenu(backend)) {
+        state.SkipWithError("the brawler build did not reach MainMenu");
+        return;
+    }
+    bench::TimedFrames(state, [&] { backend.StepFrame(); });
+    if (!InScene("MainMenu")) state.SkipWithError("the menu was left during the run");
+    engine::Prefs::Close();
+    engine::StaticReset::ResetAll();
+}
+BENCHMARK(BM_BrawlerMenuFrame);
+
+// Only the menu frames, for an instruction count: valgrind --tool=callgrind
+// --toggle-collect='*StepMenuFrames*' bench_brawler_menu --menu-frames=N
+[[gnu::noinline]] void StepMenuFrames(engine::headless::HeadlessBackend& backend, long frames) {
+    for (long i = 0; i < frames; ++i) backend.StepFrame();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string flag = "--menu-frames=";
+    if (argc == 2 && std::string(argv[1]).rfind(flag, 0) == 0) {
+        engine::headless::HeadlessBackend backend;
+        if (!BootToMenu(backend)) return 1;
+        const std::int64_t before = bench::g_allocations.load();
+        const long frames = std::stol(std::string(argv[1]).substr(flag.size()));
+        StepMenuFrames(backend, frames);
+        std::printf("%ld menu frames, %.2f allocations per frame\n", frames,
+                    static_cast<double>(bench::g_allocations.load() - before) /
+                        static_cast<double>(frames));
+        return InScene("MainMenu") ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
