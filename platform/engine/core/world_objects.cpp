@@ -282,7 +282,9 @@ DeferredActivation::~DeferredActivation() {
 }
 
 RectTransform* GameObject::rectTransform() const {
-    return dynamic_cast<RectTransform*>(transform_);
+    // Asked many times a frame by the UI: a virtual flag instead of a dynamic_cast.
+    return transform_ != nullptr && transform_->IsRect() ? static_cast<RectTransform*>(transform_)
+                                                         : nullptr;
 }
 
 Scene* GameObject::scene() const {
