@@ -31,7 +31,10 @@ namespace bench {
 template <typename State, typename F>
 void TimedFrames(State& state, F&& frame) {
     const std::int64_t before = g_allocations.load();
-    for (auto _ : state) frame();
+    for (auto _ : state) {
+        (void)_;
+        frame();
+    }
     state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) /
                                          static_cast<double>(state.iterations());
 }

@@ -53,8 +53,8 @@ public:
     OfferReply TryShow(const std::string& current_scene, const std::string& target_scene) override;
     [[nodiscard]] bool IsNotSleep(const std::string& target_scene);
 
-    static void SetNeverSleep(bool never_sleep);
-    static void SetSleepTimeout(bool never_sleep) { SetNeverSleep(never_sleep); }
+    static void SetNeverSleep(bool neverSleep);
+    static void SetSleepTimeout(bool neverSleep) { SetNeverSleep(neverSleep); }
 
     static constexpr int sleep_timeout_seconds = 60;
     static constexpr int never_sleep = -1;

@@ -72,7 +72,6 @@ private:
     double load_at_ = 0;
     bool impression_pending_ = false;  // loaded content not yet shown
     double refresh_at_ = 0;
-    bool refresh_due_ = false;
 };
 
 // A mediation manager of the simulation (see sdk::ads::Manager).
