@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/static_reset.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/device.h"
@@ -721,6 +722,15 @@ void SimStore::WorkerLoop() {
 
 namespace {
 
+// The store the frame loop steps: the one most recently installed, also when a test wraps it in
+// another implementation before installing that.
+std::weak_ptr<SimStore>& Latest() {
+    static std::weak_ptr<SimStore> latest;
+    static const bool registered = engine::StaticReset::Register([] { Latest().reset(); });
+    (void)registered;
+    return latest;
+}
+
 void Hook() {
     if (auto store = Installed()) store->Step(engine::Time::unscaledTimeAsDouble());
 }
@@ -737,12 +747,11 @@ std::shared_ptr<SimStore> Install(std::string state_file) {
     (void)hooked;
     auto store = std::make_shared<SimStore>(std::move(state_file));
     if (auto text = engine::Resources::LoadText("StoreSettings")) store->ApplySettingsJson(*text);
+    Latest() = store;
     sdk::store::Store::Install(store);
     return store;
 }
 
-std::shared_ptr<SimStore> Installed() {
-    return std::dynamic_pointer_cast<SimStore>(sdk::store::Store::Installed());
-}
+std::shared_ptr<SimStore> Installed() { return Latest().lock(); }
 
 }  // namespace sim::store

@@ -175,7 +175,8 @@ private:
 // Creates a simulated store with the settings of the resource "StoreSettings" (when present) and
 // the state file, installs it into sdk::store::Store and returns it. Main thread.
 std::shared_ptr<SimStore> Install(std::string state_file = "");
-// The installed simulated store, or null when none (or another store) is installed.
+// The simulated store most recently installed while it is alive (the one the frame loop steps),
+// or null.
 [[nodiscard]] std::shared_ptr<SimStore> Installed();
 
 }  // namespace sim::store
