@@ -754,4 +754,33 @@ std::shared_ptr<SimStore> Install(std::string state_file) {
 
 std::shared_ptr<SimStore> Installed() { return Latest().lock(); }
 
+std::string RunCommand(std::string_view arguments) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(arguments)};
+    for (std::string word; in >> word;) words.push_back(word);
+    auto store = Installed();
+    if (!store) return "error no simulated store";
+    if (words.empty()) return "error usage: store outcome|owned|pending|finish";
+    const std::string& verb = words[0];
+    if (verb == "outcome") {
+        if (words.size() != 3) return "error usage: store outcome ID OUTCOME";
+        const auto outcome = Outcome::Parse(words[2]);
+        if (!outcome) return "error unknown outcome " + words[2];
+        store->SetNextOutcome(words[1], *outcome);
+        return "ok";
+    }
+    if (verb == "owned" || verb == "pending") {
+        std::string answer = "ok";
+        const bool owned = verb == "owned";
+        for (const Purchase& p : owned ? store->OwnedPurchases() : store->PendingPurchases())
+            answer += " " + (owned ? p.id : p.id + ":" + p.transaction_id);
+        return answer;
+    }
+    if (verb == "finish") {
+        store->FinishDelaysNow();
+        return "ok";
+    }
+    return "error unknown store command " + verb;
+}
+
 }  // namespace sim::store

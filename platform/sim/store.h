@@ -172,6 +172,14 @@ private:
     bool stopping_ = false;
 };
 
+// The tool commands of the simulated store, for an automation script (the words after "store"):
+//   outcome ID OUTCOME   the next purchase of ID ends with OUTCOME (success, cancel, fail[:REASON])
+//   owned                the ids of owned purchases, in purchase order
+//   pending              the pending purchases as ID:TRANSACTION
+//   finish               every delay of the store ends now
+// The answer is "ok" followed by the result, or "error " and the reason. Main thread.
+[[nodiscard]] std::string RunCommand(std::string_view arguments);
+
 // Creates a simulated store with the settings of the resource "StoreSettings" (when present) and
 // the state file, installs it into sdk::store::Store and returns it. Main thread.
 std::shared_ptr<SimStore> Install(std::string state_file = "");

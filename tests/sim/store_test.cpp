@@ -295,6 +295,26 @@ TEST_F(SimStoreTest, BadSettingsAreReportedAndGoodKeysStillApply) {
               "fail:DuplicateTransaction");
 }
 
+TEST_F(SimStoreTest, ToolCommands) {
+    Initialize();
+    RunFor(0.6);
+    EXPECT_EQ(sim::store::RunCommand("outcome coins cancel"), "ok");
+    EXPECT_EQ(sim::store::RunCommand("outcome coins maybe"), "error unknown outcome maybe");
+    EXPECT_EQ(sim::store::RunCommand("outcome coins"), "error usage: store outcome ID OUTCOME");
+    EXPECT_EQ(sim::store::RunCommand("fly"), "error unknown store command fly");
+    Store::InitiatePurchase("coins");
+    EXPECT_EQ(sim::store::RunCommand("finish"), "ok");
+    Frame();
+    EXPECT_EQ(listener_->Events().back(), "failed coins UserCancelled");
+    listener_->answer = ProcessingResult::Pending;
+    Store::InitiatePurchase("admob");
+    RunFor(1.1);
+    EXPECT_EQ(sim::store::RunCommand("pending"), "ok admob:SIM.00000001");
+    EXPECT_EQ(sim::store::RunCommand("owned"), "ok");
+    Store::ConfirmPendingPurchase("admob", "SIM.00000001");
+    EXPECT_EQ(sim::store::RunCommand("owned"), "ok admob");
+}
+
 TEST_F(SimStoreTest, WithoutAStoreEverythingAnswersNoStore) {
     Store::Install(nullptr);
     Store::Initialize(listener_, {{"admob", ProductType::NonConsumable}});
