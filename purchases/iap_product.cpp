@@ -80,7 +80,8 @@ Decimal IAPProduct::GetMetaDecimal(const std::string& key) const {
     const auto it = metadata->find(key);
     if (it == metadata->end()) return {};
     if (it->is_number_integer()) {
-        if (auto whole = WholeNumber(*it); whole && std::llabs(*whole) < 9'000'000'000'000LL)
+        if (auto whole = WholeNumber(*it);
+            whole && *whole > -9'000'000'000'000LL && *whole < 9'000'000'000'000LL)
             return Decimal::FromInteger(*whole);
         return {};
     }

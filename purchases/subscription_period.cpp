@@ -1,6 +1,9 @@
 #include "purchases/subscription_period.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Brumo::IAP {
@@ -67,7 +70,9 @@ int SubscriptionPeriod::totalMonth() const {
         case Unit::Month:
             return number;
         case Unit::Year:
-            return number * 12;
+            // A store's number of years far beyond any real period still gives a month count.
+            return static_cast<int>(
+                std::min<std::int64_t>(std::int64_t{number} * 12, std::numeric_limits<int>::max()));
         case Unit::Day:
         case Unit::Week:
             return 0;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -105,6 +106,9 @@ TEST(SubscriptionPeriodTest, FromIosUnitCode) {
         EXPECT_EQ(period.unit, row.unit);
         EXPECT_EQ(period.number, row.number);
     }
+    // A store's absurd number of years does not overflow the month count.
+    EXPECT_EQ(SubscriptionPeriod(Unit::Year, std::numeric_limits<int>::max()).totalMonth(),
+              std::numeric_limits<int>::max());
 }
 
 TEST(ProductPropertiesTest, TextEqualityAndTheEmptyDescriptor) {
