@@ -139,6 +139,32 @@ TEST_F(BillingManagerTest, ProvidersByPriority) {
     EXPECT_EQ(BillingManagerBase::provider()->priority(), 10);
 }
 
+TEST_F(BillingManagerTest, StoreInitialisationFailuresAreReported) {
+    struct Row {
+        const char* settings;
+        LogType type;
+        const char* line;
+    };
+    const Row rows[] = {
+        {R"({"init_failure": "PurchasingUnavailable", "init_message": "no billing"})",
+         LogType::Error, "Billing disabled in device settings"},
+        {R"({"init_failure": "AppNotKnown", "init_message": "no billing"})", LogType::Error,
+         "Is your App correctly uploaded on the relevant publisher console?"},
+        {R"({"init_failure": "NoProductsAvailable", "init_message": "no billing"})", LogType::Info,
+         "No products available for purchase!"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        PurchasesFixture::SetUp();
+        ASSERT_TRUE(store_->ApplySettingsJson(row.settings));
+        StartStore();
+        EXPECT_TRUE(Logged(row.type, row.line));
+        EXPECT_TRUE(Logged(LogType::Error, "no billing")) << "the store's message follows";
+        BillingManagerBase::Purchase("SKU_ADMOB");
+        EXPECT_TRUE(Logged(LogType::Warning, "before the store service was initialized"));
+    }
+}
+
 TEST_F(BillingManagerTest, BuyingANonConsumableStoresItSwitchesAdvertsOffAndConfirms) {
     StoreIAPProvider::InitProvider();
     RunFor(0.5);
