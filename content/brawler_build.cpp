@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "localization/init_localization.h"
 #include "localization/languages.h"
+#include "purchases/store_iap_provider.h"
 #include "scenes/game_scene_components.h"
 #include "scenes/game_scene_offers.h"
 #include "scenes/game_scenes.h"
@@ -80,6 +81,7 @@ void RegisterInitialisers() {
     Brumo::SceneManagement::RegisterSceneInitialisers();
     Brumo::Localization::RegisterLocalizationInitialisers();
     Brumo::RegisterAdsInitialisers();
+    Brumo::IAP::RegisterPurchasesInitialisers();
 }
 
 // The scene flow sits below the UI and localization modules; it reaches them through hooks.

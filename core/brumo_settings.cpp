@@ -69,7 +69,12 @@ BrumoSettingsData& BrumoSettings::settings() {
         // A missing asset keeps the defaults, silently; a broken one is reported by the mapping.
         if (auto text = engine::Resources::LoadText("ProjectSettings")) {
             BrumoSettingsData from_file;
-            if (engine::JsonUtility::FromJson(*text, from_file)) *loaded = std::move(from_file);
+            if (engine::JsonUtility::FromJson(*text, from_file)) {
+                for (auto* list : {&from_file.android_products_SKU, &from_file.ios_products_SKU}) {
+                    for (IAP::ProductProperties& product : *list) product.OnAfterDeserialize();
+                }
+                *loaded = std::move(from_file);
+            }
         }
         AwakeStatic::enabled = loaded->static_awake_initialization;
     }

@@ -6,6 +6,7 @@
 
 #include "core/language.h"
 #include "core/path_info.h"
+#include "core/product_properties.h"
 #include "engine/input/device.h"
 #include "engine/io/json_utility.h"
 
@@ -27,21 +28,6 @@ enum class TextFormat : std::uint8_t {
     JsonSeveralRoot = 4,
     XmlSeveralRoot = 5,
 };
-
-namespace IAP {
-enum class ProductType : std::int32_t { Consumable = 0, NonConsumable = 1, Subscription = 2 };
-
-// One product as the settings list it.
-struct ProductProperties {
-    int productObsolete = -10;  // older storage as an index into the product list; -10 = not used
-    std::string product;        // product name
-    std::string sku;            // store identifier
-    ProductType type = ProductType::NonConsumable;
-    bool ads_related = false;  // buying it switches adverts off
-    bool premium = false;      // counts as premium
-};
-BRUMO_JSON_RECORD(ProductProperties, productObsolete, product, sku, type, ads_related, premium)
-}  // namespace IAP
 
 namespace Audio {
 // One audio group's configuration; the standard groups are FX, VOICE and MUSIC.
@@ -67,13 +53,12 @@ struct BrumoSettingsData {
     std::string ios_terms_url = "https://brumo.games/terms/ios";
     bool billing_manager_debug = false;
     std::vector<IAP::ProductProperties> android_products_SKU = {
-        {-10, "SKU_ADMOB", "admob", IAP::ProductType::NonConsumable, true, false},
-        {-10, "SKU_PREMIUM", "premium", IAP::ProductType::NonConsumable, true, false},
+        {"SKU_ADMOB", "admob", IAP::ProductType::NonConsumable, true, false},
+        {"SKU_PREMIUM", "premium", IAP::ProductType::NonConsumable, true, false},
     };
     std::vector<IAP::ProductProperties> ios_products_SKU = {
-        {-10, "SKU_ADMOB", "com.brand.project_admob", IAP::ProductType::NonConsumable, true, false},
-        {-10, "SKU_PREMIUM", "com.brand.project_premium", IAP::ProductType::NonConsumable, true,
-         false},
+        {"SKU_ADMOB", "com.brand.project_admob", IAP::ProductType::NonConsumable, true, false},
+        {"SKU_PREMIUM", "com.brand.project_premium", IAP::ProductType::NonConsumable, true, false},
     };
     std::string click_btn_sound = "Button - Click";
     bool audio_controller_debug = false;

@@ -22,6 +22,7 @@
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
 #include "headless/headless.h"
+#include "sim/store.h"
 
 namespace brumo_app {
 
@@ -139,6 +140,9 @@ int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream
         engine::Prefs::OpenInMemory();
     }
     engine::Input::Install();
+    // The simulated store keeps its purchases beside the preferences, as a phone's store keeps
+    // them outside the game.
+    sim::store::Install((std::filesystem::path(prefs_path).parent_path() / "store.json").string());
 
     build->setup();
     engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
