@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/awake_static.h"
+#include "core/brumo_debug.h"
 #include "core/brumo_settings.h"
 #include "core/next_frame_call.h"
 #include "engine/core/startup.h"
