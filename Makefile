@@ -54,7 +54,7 @@ test-fuzz: deps
 	@if ls tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then \
 	  CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DBRUMO_FUZZ=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1 && \
 	  cmake --build build-fuzz -j $(JOBS) --target brumo_fuzzers && \
-	  ctest --test-dir build-fuzz --output-on-failure -L fuzz; \
+	  ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) -L fuzz; \
 	else echo "no fuzz targets"; fi
 
 bench: deps
