@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/brumo_debug.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
@@ -26,7 +27,8 @@ struct CoroutineHandlerState {
 CoroutineHandlerState& TheCoroutineHandlerState() {
     static CoroutineHandlerState s;
     static const bool registered =
-        engine::StaticReset::Register([] { TheCoroutineHandlerState() = CoroutineHandlerState{}; });
+        engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore,
+                                      [] { TheCoroutineHandlerState() = CoroutineHandlerState{}; });
     (void)registered;
     return s;
 }
@@ -148,10 +150,8 @@ CoroutineHandler::Wait::Wait(float delay, engine::Action callback_, bool repeati
 void CoroutineHandler::Wait::ResetInstruction() {
     if (auto* nested = std::get_if<engine::RoutinePtr>(&instruction)) {
         // A routine that cannot rewind simply runs on from where it is.
-        try {
-            if (*nested) (*nested)->Reset();
-        } catch (...) {
-        }
+        if (*nested)
+            engine::Guarded([&] { (*nested)->Reset(); }, [](const engine::CaughtError&) {});
     } else if (auto* custom =
                    std::get_if<std::shared_ptr<engine::CustomYieldInstruction>>(&instruction)) {
         if (auto* realtime = dynamic_cast<WaitRealtime*>(custom->get())) realtime->Reset();
@@ -163,12 +163,10 @@ bool CoroutineHandler::Wait::MoveNext() {
     if (spacer_) {
         spacer_ = false;
     } else if (callAction) {
-        try {
-            if (callback) callback();
-        } catch (const std::exception& e) {
-            CatchedException::Log("CoroutineHandler", e);
-        } catch (...) {
-            CatchedException::Log("CoroutineHandler", std::runtime_error("unknown error"));
+        if (callback) {
+            engine::Guarded(callback, [](const engine::CaughtError& error) {
+                CatchedException::Log("CoroutineHandler", error.AsException());
+            });
         }
         if (!repeating) return false;
         ResetInstruction();

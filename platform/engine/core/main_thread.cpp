@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/guard.h"
+
 namespace engine::MainThread {
 
 namespace {
@@ -31,7 +33,8 @@ void Drain() {
         std::lock_guard lock(q.mutex);
         calls.swap(q.calls);
     }
-    for (auto& call : calls) call();
+    // One failing call must not drop the others posted with it.
+    for (auto& call : calls) Guarded("a main-thread call", call);
 }
 
 bool IsMainThread() { return TheQueue().main_id.load() == std::this_thread::get_id(); }
