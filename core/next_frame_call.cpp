@@ -160,10 +160,7 @@ void NextFrameCall::RunQueuedSlow() {
         pending_.store(false, std::memory_order_relaxed);
     }
     m.running = true;
-    for (const engine::Action& callback : m.buffer) {
-        if (callback.expired()) continue;
-        engine::Guarded(callback, LogCallbackFailure);
-    }
+    for (const engine::Action& callback : m.buffer) engine::Guarded(callback, LogCallbackFailure);
     m.buffer.clear();
     m.running = false;
 }

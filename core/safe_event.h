@@ -123,7 +123,8 @@ public:
         if (it == end) return;
         ++raising_;
         for (; it != end; ++it) {
-            if (it->removed || it->call.expired()) continue;
+            // A listener whose engine object is gone needs no test here: calling it does nothing.
+            if (it->removed) continue;
             Entry& entry = *it;
             engine::Guarded([&] { entry.call(args...); },
                             [&](const engine::CaughtError& error) { Fail(entry, error); });
@@ -138,7 +139,7 @@ public:
         if (count_ == 0) return;
         std::vector<Entry> old = TakeAll();
         for (Entry& e : old) {
-            if (e.removed || e.call.expired()) continue;
+            if (e.removed) continue;
             engine::Guarded(
                 [&] { e.call(args...); },
                 [](const engine::CaughtError& error) { detail::LogListenerFailure(error, false); });

@@ -56,7 +56,6 @@ void OnActiveSceneChanged(engine::Scene* from, engine::Scene* to) {
     // A copy: a listener may add or remove listeners while it is called.
     const std::vector<SceneLoader::OnSceneLoadedDelegate> listeners = S().on_scene_loaded;
     for (const auto& listener : listeners) {
-        if (listener.expired()) continue;
         engine::Guarded([&] { listener(from_member, to_member); },
                         [](const engine::CaughtError& error) {
                             Utils::LogException(error.AsException(), "OnSceneLoaded");

@@ -57,12 +57,13 @@ public:
     R operator()(Args... args) const { return call_(std::forward<Args>(args)...); }
 
     [[nodiscard]] explicit operator bool() const { return static_cast<bool>(call_); }
-    // True for a member delegate whose engine object is gone: events skip it.
-    [[nodiscard]] bool expired() const { return engine_target_ && !handle_; }
+    // True for a member delegate whose engine object is gone; calling it then does nothing.
+    [[nodiscard]] bool expired() const { return kind_ == Kind::EngineMember && !handle_; }
     // The object a member delegate is bound to, or null (also once an engine object is gone).
     [[nodiscard]] const void* target() const {
-        if (engine_target_) return handle_.get();
-        return object_;
+        if (kind_ == Kind::EngineMember) return handle_.get();
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a plain target's address is kept in id_.
+        return kind_ == Kind::Member ? reinterpret_cast<const void*>(id_) : nullptr;
     }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
@@ -73,13 +74,13 @@ public:
             case Kind::Functor:
                 return a.id_ == b.id_;
             default:
-                return a.object_ == b.object_ && a.id_ == b.id_ &&
-                       std::memcmp(a.key_, b.key_, sizeof(a.key_)) == 0;
+                return a.id_ == b.id_ && std::memcmp(a.key_, b.key_, sizeof(a.key_)) == 0;
         }
     }
 
 private:
-    enum class Kind : std::uint8_t { Empty, Function, Member, Functor };
+    // EngineMember: a member function of an engine object, held by handle.
+    enum class Kind : std::uint8_t { Empty, Function, Member, EngineMember, Functor };
 
     template <typename T>
     static constexpr bool kIsEngineObject = std::is_base_of_v<Object, std::remove_cv_t<T>>;
@@ -113,13 +114,13 @@ private:
         if constexpr (kIsEngineObject<T>) {
             // Identity by instance id: it survives the object and is never handed out again.
             if (object != nullptr) {
-                engine_target_ = true;
+                kind_ = Kind::EngineMember;
                 handle_ = Ref<const Object>(static_cast<const Object*>(object));
                 id_ = object->GetInstanceID();
+                return;
             }
-        } else {
-            object_ = object;
         }
+        id_ = reinterpret_cast<std::uintptr_t>(object);
     }
 
     static std::uint64_t NextId() {
@@ -129,11 +130,10 @@ private:
 
     std::function<R(Args...)> call_;
     Kind kind_ = Kind::Empty;
-    bool engine_target_ = false;
-    const void* object_ = nullptr;  // a plain object's address
-    Ref<const Object> handle_;      // an engine object's handle
-    alignas(std::max_align_t) unsigned char key_[2 * sizeof(void*)] = {};
-    std::uint64_t id_ = 0;  // a functor's identity, or an engine object's instance id
+    Ref<const Object> handle_;  // an engine object's handle
+    unsigned char key_[2 * sizeof(void*)] = {};
+    // A functor's identity, an engine object's instance id or a plain object's address.
+    std::uint64_t id_ = 0;
 };
 
 using Action = Delegate<void()>;

@@ -31,9 +31,9 @@ public:
     void Invoke(Args... args) const {
         if (listeners_.empty()) return;
         const auto copy = listeners_;
+        // A listener whose engine object is gone is no special case: calling it does nothing.
         for (const auto& listener : copy) {
-            if (!listener || listener.expired()) continue;
-            Guarded("an event listener", [&] { listener(args...); });
+            if (listener) Guarded("an event listener", [&] { listener(args...); });
         }
     }
 
@@ -45,8 +45,7 @@ public:
         if (listeners_.empty()) return true;
         const auto copy = listeners_;
         for (const auto& listener : copy) {
-            if (!listener || listener.expired()) continue;
-            if (!Guarded([&] { listener(args...); }, on_error)) return false;
+            if (listener && !Guarded([&] { listener(args...); }, on_error)) return false;
         }
         return true;
     }
