@@ -66,7 +66,7 @@ State& S() {
     return state;
 }
 
-const bool kReset = engine::StaticReset::Register([] {
+const bool kReset = engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] {
     S() = State{};
     EventOf<AdsEventId::AdsEnabled, void(bool)>().Clear();
     EventOf<AdsEventId::BannerShown>().Clear();

@@ -6,7 +6,8 @@ namespace career {
 
 CareerHooks& Hooks() {
     static CareerHooks hooks;
-    static const bool kRegistered = engine::StaticReset::Register([] { hooks = {}; });
+    static const bool kRegistered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Game, [] { hooks = {}; });
     (void)kRegistered;
     return hooks;
 }

@@ -22,7 +22,8 @@ namespace career {
 namespace {
 
 engine::Ref<DataManager> g_instance;
-const bool kInstanceReset = engine::StaticReset::Register([] { g_instance.reset(); });
+const bool kInstanceReset =
+    engine::StaticReset::Register(engine::StaticReset::Layer::Game, [] { g_instance.reset(); });
 
 constexpr const char* kLevelTable = "DataJsons/LEVELDATA";
 constexpr const char* kPlayerLevelTable = "DataJsons/PLAYERLEVELDATA";

@@ -22,7 +22,8 @@ struct State {
 
 State& Raw() {
     static State state;
-    static const bool reset = engine::StaticReset::Register([] { Raw() = State{}; });
+    static const bool reset = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore, [] { Raw() = State{}; });
     (void)reset;
     return state;
 }

@@ -117,7 +117,8 @@ private:
 
     static AgentState& State() {
         static AgentState s;
-        static const bool registered = engine::StaticReset::Register([] { s = AgentState{}; });
+        static const bool registered = engine::StaticReset::Register(
+            engine::StaticReset::Layer::FrameworkCore, [] { s = AgentState{}; });
         (void)registered;
         return s;
     }

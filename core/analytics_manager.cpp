@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include "core/brumo_debug.h"
+#include "engine/core/guard.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scene.h"
 #include "engine/core/static_reset.h"
+#include "engine/core/utf8.h"
 #include "engine/input/device.h"
 
 namespace Brumo {
@@ -26,38 +28,27 @@ void OnActiveSceneChanged(engine::Scene* previous, engine::Scene* next);
 
 AnalyticsManagerState& TheAnalyticsManagerState() {
     static AnalyticsManagerState state;
-    static const bool reset = engine::StaticReset::Register([] {
-        AnalyticsManagerState& s = TheAnalyticsManagerState();
-        s.log_event.Clear();
-        s.screen_view.Clear();
-        if (s.subscribed.exchange(false)) {
-            engine::SceneManager::activeSceneChanged().Remove(&OnActiveSceneChanged);
-        }
-        s.hookup_posted.store(false);
-        AnalyticsManager::game_mode = 0;
-    });
+    static const bool reset =
+        engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore, [] {
+            AnalyticsManagerState& s = TheAnalyticsManagerState();
+            s.log_event.Clear();
+            s.screen_view.Clear();
+            if (s.subscribed.exchange(false)) {
+                engine::SceneManager::activeSceneChanged().Remove(&OnActiveSceneChanged);
+            }
+            s.hookup_posted.store(false);
+            AnalyticsManager::game_mode = 0;
+        });
     (void)reset;
     return state;
 }
 
-// Length in characters, not bytes, so a name of 40 non-ASCII letters is still accepted.
-std::size_t CharacterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
-
-void LogHandlerFailure(const char* context) {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        BrumoDebugExtensions::Exception(BrumoDebug::Analytics, context, e);
-    } catch (...) {
-        BrumoDebugExtensions::Exception(BrumoDebug::Analytics, context,
-                                        std::runtime_error("unknown error"));
-    }
+// Calls a handler; a failure is logged under `context` and ends the walk (false).
+template <typename F>
+bool CallHandler(const char* context, F&& call) {
+    return engine::Guarded(std::forward<F>(call), [context](const engine::CaughtError& error) {
+        BrumoDebugExtensions::Exception(BrumoDebug::Analytics, context, error.AsException());
+    });
 }
 
 std::string_view Trim(std::string_view text) {
@@ -113,12 +104,7 @@ void DispatchScreen(engine::Scene& scene) {
         TheAnalyticsManagerState().screen_view);
     if (const auto* handlers = reader.list()) {
         for (const auto& handler : *handlers) {
-            try {
-                handler(message, &scene);
-            } catch (...) {
-                LogHandlerFailure("OnScreenViewLog");
-                break;
-            }
+            if (!CallHandler("OnScreenViewLog", [&] { handler(message, &scene); })) break;
         }
     }
     if (!message.empty()) {
@@ -200,7 +186,8 @@ void AnalyticsManager::EnsureInitialised() {
 
 void AnalyticsManager::Log(std::string_view event_name, const AnalyticsFields& fields) {
     EnsureInitialised();
-    const std::size_t length = CharacterCount(event_name);
+    // Length in characters, not bytes, so a name of 40 non-ASCII letters is still accepted.
+    const std::size_t length = engine::CodePointCount(event_name);
     if (length == 0 || length > static_cast<std::size_t>(event_name_limit)) {
         BrumoDebugExtensions::Error(BrumoDebug::Analytics,
                                     "Invalid parameter name: Param names can be 1.." +
@@ -223,12 +210,7 @@ void AnalyticsManager::Log(std::string_view event_name, const AnalyticsFields& f
     if (handlers == nullptr) return;
     const std::string name(event_name);
     for (const auto& handler : *handlers) {
-        try {
-            handler(name, fields);
-        } catch (...) {
-            LogHandlerFailure("Log Event");
-            return;
-        }
+        if (!CallHandler("Log Event", [&] { handler(name, fields); })) return;
     }
 }
 

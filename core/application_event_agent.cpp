@@ -15,7 +15,8 @@ struct Events {
 
 Events& TheEvents() {
     static Events events;
-    static const bool reset = engine::StaticReset::Register([] { TheEvents() = Events{}; });
+    static const bool reset = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore, [] { TheEvents() = Events{}; });
     (void)reset;
     return events;
 }

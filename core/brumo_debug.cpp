@@ -14,7 +14,7 @@ namespace Brumo {
 
 namespace {
 
-const bool kReset = engine::StaticReset::Register([] {
+const bool kReset = engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore, [] {
     for (auto& mode : BrumoDebugExtensions::debugMode) mode = 0;
 });
 

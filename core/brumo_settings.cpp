@@ -13,11 +13,12 @@ namespace {
 
 std::unique_ptr<BrumoSettingsData>& Loaded() {
     static std::unique_ptr<BrumoSettingsData> loaded;
-    static const bool reset = engine::StaticReset::Register([] {
-        Loaded().reset();
-        BrumoSettings::isUnlockedProgress = false;
-        AwakeStatic::enabled = true;
-    });
+    static const bool reset =
+        engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore, [] {
+            Loaded().reset();
+            BrumoSettings::isUnlockedProgress = false;
+            AwakeStatic::enabled = true;
+        });
     (void)reset;
     return loaded;
 }

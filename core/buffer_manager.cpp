@@ -10,7 +10,8 @@ using Table = std::unordered_map<BufferManager::Key, std::any, BufferManager::Ke
 
 std::unique_ptr<Table>& Buffer() {
     static std::unique_ptr<Table> buffer;
-    static const bool reset = engine::StaticReset::Register([] { Buffer().reset(); });
+    static const bool reset = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore, [] { Buffer().reset(); });
     (void)reset;
     return buffer;
 }

@@ -23,10 +23,11 @@ ConstSettingsState& TheConstSettingsState() {
     return state;
 }
 
-const bool kConstSettingsReset = engine::StaticReset::Register([] {
-    TheConstSettingsState() = ConstSettingsState{};
-    CheckVersionModule::OnVersionChecked.Clear();
-});
+const bool kConstSettingsReset =
+    engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore, [] {
+        TheConstSettingsState() = ConstSettingsState{};
+        CheckVersionModule::OnVersionChecked.Clear();
+    });
 
 // Percent-encodes everything but the unreserved characters, so a value stays one query value.
 std::string Encode(std::string_view value) {

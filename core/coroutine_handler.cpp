@@ -27,7 +27,8 @@ struct CoroutineHandlerState {
 CoroutineHandlerState& TheCoroutineHandlerState() {
     static CoroutineHandlerState s;
     static const bool registered =
-        engine::StaticReset::Register([] { TheCoroutineHandlerState() = CoroutineHandlerState{}; });
+        engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore,
+                                      [] { TheCoroutineHandlerState() = CoroutineHandlerState{}; });
     (void)registered;
     return s;
 }
@@ -168,11 +169,7 @@ bool CoroutineHandler::Wait::MoveNext() {
     } else if (callAction) {
         if (callback) {
             engine::Guarded(callback, [](const engine::CaughtError& error) {
-                if (error.exception != nullptr) {
-                    CatchedException::Log("CoroutineHandler", *error.exception);
-                } else {
-                    CatchedException::Log("CoroutineHandler", std::runtime_error(error.Describe()));
-                }
+                CatchedException::Log("CoroutineHandler", error.AsException());
             });
         }
         if (!repeating) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/brumo_debug.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 
@@ -18,7 +19,8 @@ struct Registry {
 
 Registry& TheRegistry() {
     static Registry registry;
-    static const bool reset = engine::StaticReset::Register([] { TheRegistry() = Registry{}; });
+    static const bool reset = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore, [] { TheRegistry() = Registry{}; });
     (void)reset;
     return registry;
 }
@@ -60,15 +62,10 @@ template <typename Op, typename Call>
 bool Run(const HiddenMenuExtensionEntry& entry, Call&& call) {
     const Op* op = std::get_if<Op>(&entry.operation);
     if (op == nullptr || !*op) return WrongArguments(entry);
-    try {
-        call(*op);
-        return true;
-    } catch (const std::exception& e) {
-        HiddenMenuExtensions::LogAttachFailed(entry, e);
-    } catch (...) {
-        HiddenMenuExtensions::LogAttachFailed(entry, std::runtime_error("unknown error"));
-    }
-    return false;
+    return engine::Guarded([&] { call(*op); },
+                           [&entry](const engine::CaughtError& error) {
+                               HiddenMenuExtensions::LogAttachFailed(entry, error.AsException());
+                           });
 }
 
 }  // namespace

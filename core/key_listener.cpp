@@ -15,7 +15,8 @@ struct KeyState {
 
 KeyState& S() {
     static KeyState state;
-    static const bool reset = engine::StaticReset::Register([] { S() = KeyState{}; });
+    static const bool reset = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore, [] { S() = KeyState{}; });
     (void)reset;
     return state;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/brumo_debug.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/static_reset.h"
@@ -64,12 +65,12 @@ void RequestAgent() {
     });
 }
 
+void LogCallbackFailure(const engine::CaughtError& error) {
+    CatchedException::Log("NextFrameCall", error.AsException());
+}
+
 void CreateAgent() {
-    try {
-        NextFrameCall::CheckAgent();
-    } catch (const std::exception& e) {
-        CatchedException::Log("NextFrameCall", e);
-    }
+    engine::Guarded([] { NextFrameCall::CheckAgent(); }, LogCallbackFailure);
 }
 
 }  // namespace
@@ -91,8 +92,8 @@ struct NextFrameCallAccess {
 };
 
 namespace {
-const bool kNextFrameCallReset =
-    engine::StaticReset::Register([] { NextFrameCallAccess::Reset(); });
+const bool kNextFrameCallReset = engine::StaticReset::Register(
+    engine::StaticReset::Layer::FrameworkCore, [] { NextFrameCallAccess::Reset(); });
 }  // namespace
 
 void NextFrameCall::Add(engine::Action callback) {
@@ -159,15 +160,7 @@ void NextFrameCall::RunQueuedSlow() {
         pending_.store(false, std::memory_order_relaxed);
     }
     m.running = true;
-    for (const engine::Action& callback : m.buffer) {
-        try {
-            callback();
-        } catch (const std::exception& e) {
-            CatchedException::Log("NextFrameCall", e);
-        } catch (...) {
-            CatchedException::Log("NextFrameCall", std::runtime_error("unknown error"));
-        }
-    }
+    for (const engine::Action& callback : m.buffer) engine::Guarded(callback, LogCallbackFailure);
     m.buffer.clear();
     m.running = false;
 }

@@ -15,6 +15,7 @@ struct OrientationMonitorState {
 OrientationMonitorState& TheOrientationMonitorState() {
     static OrientationMonitorState state;
     static const bool reset = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore,
         [] { TheOrientationMonitorState() = OrientationMonitorState{}; });
     (void)reset;
     return state;

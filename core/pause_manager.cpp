@@ -26,7 +26,8 @@ struct PauseManagerState {
 PauseManagerState& ThePauseManagerState() {
     static PauseManagerState state;
     static const bool reset =
-        engine::StaticReset::Register([] { ThePauseManagerState() = PauseManagerState{}; });
+        engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore,
+                                      [] { ThePauseManagerState() = PauseManagerState{}; });
     (void)reset;
     return state;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/delegate.h"
+#include "engine/core/guard.h"
 
 namespace Brumo {
 
@@ -25,14 +26,15 @@ template <typename R, typename... Args>
 struct SafeEventTraits<engine::Delegate<R(Args...)>> : SafeEventTraits<R(Args...)> {};
 
 // Out of line: the failure paths stay off the raise loop.
-void LogListenerFailure(const std::exception* error, bool removed);
+void LogListenerFailure(const engine::CaughtError& error, bool removed);
 
 }  // namespace detail
 
 // The framework's event: an ordered list of listeners without duplicates, where a listener that
 // throws is logged (context "SafeEvent") and dropped while the others still run. Listeners are
 // engine::Delegate values, so adding the same object and method (or the same function, or a copy
-// of one delegate) twice lists it once, and removal goes by that identity.
+// of one delegate) twice lists it once, and removal goes by that identity. A listener whose engine
+// object is gone is skipped (it stays listed until removed).
 //
 // T is a callback signature (`SafeEvent<void(bool)>`) or a delegate type
 // (`SafeEvent<engine::Delegate<void(bool)>>`); anything else does not compile.
@@ -121,14 +123,11 @@ public:
         if (it == end) return;
         ++raising_;
         for (; it != end; ++it) {
+            // A listener whose engine object is gone needs no test here: calling it does nothing.
             if (it->removed) continue;
-            try {
-                it->call(args...);
-            } catch (const std::exception& error) {
-                Fail(*it, &error);
-            } catch (...) {
-                Fail(*it, nullptr);
-            }
+            Entry& entry = *it;
+            engine::Guarded([&] { entry.call(args...); },
+                            [&](const engine::CaughtError& error) { Fail(entry, error); });
         }
         if (--raising_ == 0 && dirty_) Settle();
     }
@@ -141,13 +140,9 @@ public:
         std::vector<Entry> old = TakeAll();
         for (Entry& e : old) {
             if (e.removed) continue;
-            try {
-                e.call(args...);
-            } catch (const std::exception& error) {
-                detail::LogListenerFailure(&error, false);
-            } catch (...) {
-                detail::LogListenerFailure(nullptr, false);
-            }
+            engine::Guarded(
+                [&] { e.call(args...); },
+                [](const engine::CaughtError& error) { detail::LogListenerFailure(error, false); });
         }
     }
 
@@ -182,7 +177,7 @@ private:
         }
     }
 
-    void Fail(Entry& entry, const std::exception* error) noexcept {
+    void Fail(Entry& entry, const engine::CaughtError& error) {
         // The listener may have been removed already while it ran.
         if (!entry.removed) {
             entry.removed = true;

@@ -16,8 +16,8 @@ struct ServiceContainerState {
 
 ServiceContainerState& state() {
     static ServiceContainerState s;
-    static const bool registered =
-        engine::StaticReset::Register([] { s = ServiceContainerState{}; });
+    static const bool registered = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore, [] { s = ServiceContainerState{}; });
     (void)registered;
     return s;
 }

@@ -11,7 +11,8 @@
 namespace Brumo::Initialize {
 
 namespace {
-const bool kReset = engine::StaticReset::Register([] { TweenInit::pausedTweens.reset(); });
+const bool kReset = engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore,
+                                                  [] { TweenInit::pausedTweens.reset(); });
 }  // namespace
 
 void TweenInit::InitDefault() {

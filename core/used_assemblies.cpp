@@ -19,7 +19,8 @@ struct Assembly {
 
 std::deque<Assembly>& Assemblies() {
     static std::deque<Assembly> all;
-    static const bool registered = engine::StaticReset::Register([] { Assemblies().clear(); });
+    static const bool registered = engine::StaticReset::Register(
+        engine::StaticReset::Layer::FrameworkCore, [] { Assemblies().clear(); });
     (void)registered;
     return all;
 }

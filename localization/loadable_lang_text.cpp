@@ -42,7 +42,8 @@ struct Hooks {
 
 Hooks& H() {
     static Hooks hooks;
-    static const bool reset = engine::StaticReset::Register([] { hooks = Hooks{}; });
+    static const bool reset = engine::StaticReset::Register(engine::StaticReset::Layer::Framework,
+                                                            [] { hooks = Hooks{}; });
     (void)reset;
     return hooks;
 }

@@ -23,7 +23,8 @@ struct State {
 
 State& S() {
     static State state;
-    static const bool reset = engine::StaticReset::Register([] { state = State{}; });
+    static const bool reset = engine::StaticReset::Register(engine::StaticReset::Layer::Framework,
+                                                            [] { state = State{}; });
     (void)reset;
     return state;
 }

@@ -14,7 +14,8 @@ std::string LowerSoundName(std::string_view name) { return engine::ToLower(name)
 
 SafeEvent<void(Language)>& LocalizationStorage::OnLanguageLoaded() {
     static SafeEvent<void(Language)> event;
-    static const bool reset = engine::StaticReset::Register([] { event.Clear(); });
+    static const bool reset =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] { event.Clear(); });
     (void)reset;
     return event;
 }

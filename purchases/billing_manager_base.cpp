@@ -42,7 +42,7 @@ struct BillingState {
 
 BillingState& State() {
     static BillingState state;
-    static const bool registered = engine::StaticReset::Register([] { State() = BillingState{}; });
+    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] { State() = BillingState{}; });
     (void)registered;
     return state;
 }

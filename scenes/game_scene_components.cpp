@@ -13,8 +13,8 @@ namespace Brumo {
 namespace {
 
 // levelName is static state: a reset forgets it.
-[[maybe_unused]] const bool kAsyncLoadReset =
-    engine::StaticReset::Register([] { AsyncLoad::levelName.clear(); });
+[[maybe_unused]] const bool kAsyncLoadReset = engine::StaticReset::Register(
+    engine::StaticReset::Layer::Framework, [] { AsyncLoad::levelName.clear(); });
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/utils.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "scenes/scene_hooks.h"
@@ -39,11 +40,12 @@ void StopFollowing(GameLoaderState& s) {
 
 GameLoaderState& S() {
     static GameLoaderState s;
-    static const bool registered = engine::StaticReset::Register([] {
-        // The engine's own lists are reset with the world; leave nothing of ours in them.
-        StopFollowing(s);
-        s = GameLoaderState{};
-    });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] {
+            // The engine's own lists are reset with the world; leave nothing of ours in them.
+            StopFollowing(s);
+            s = GameLoaderState{};
+        });
     (void)registered;
     return s;
 }
@@ -54,11 +56,10 @@ void OnActiveSceneChanged(engine::Scene* from, engine::Scene* to) {
     // A copy: a listener may add or remove listeners while it is called.
     const std::vector<SceneLoader::OnSceneLoadedDelegate> listeners = S().on_scene_loaded;
     for (const auto& listener : listeners) {
-        try {
-            listener(from_member, to_member);
-        } catch (const std::exception& e) {
-            Utils::LogException(e, "OnSceneLoaded");
-        }
+        engine::Guarded([&] { listener(from_member, to_member); },
+                        [](const engine::CaughtError& error) {
+                            Utils::LogException(error.AsException(), "OnSceneLoaded");
+                        });
     }
 }
 

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "core/coroutine_handler.h"
+#include "engine/core/guard.h"
 #include "engine/core/text.h"
 #include "engine/core/time.h"
 #include "scenes/scene_hooks.h"
@@ -40,16 +41,10 @@ bool LoadableRoutineStack::MoveNext() {
         // Held here: the routine may be popped below while its frame is still in use.
         engine::RoutinePtr top = stack_.back();
         bool alive = false;
-        bool failed = false;
-        try {
-            alive = top->MoveNext();
-        } catch (const std::exception& e) {
-            detail::Exception("Loadable", e);
-            failed = true;
-        } catch (...) {
-            detail::Exception("Loadable", std::runtime_error("unknown error"));
-            failed = true;
-        }
+        const bool failed = !engine::Guarded([&] { alive = top->MoveNext(); },
+                                             [](const engine::CaughtError& error) {
+                                                 detail::Exception("Loadable", error.AsException());
+                                             });
         if (after_advance_) after_advance_();
         if (stack_.empty()) break;  // abandoned from inside the advance
         if (failed || !alive) {

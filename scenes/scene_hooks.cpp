@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/brumo_debug.h"
+#include "engine/core/guard.h"
 #include "engine/core/static_reset.h"
 
 namespace Brumo::SceneManagement {
@@ -19,7 +20,8 @@ struct Hooks {
 
 Hooks& TheHooks() {
     static Hooks hooks;
-    static const bool registered = engine::StaticReset::Register([] { hooks = Hooks{}; });
+    static const bool registered = engine::StaticReset::Register(
+        engine::StaticReset::Layer::Framework, [] { hooks = Hooks{}; });
     (void)registered;
     return hooks;
 }
@@ -85,15 +87,9 @@ void Exception(std::string_view context, const std::exception& e) {
 }
 
 bool Guard(std::string_view context, const std::function<void()>& call) {
-    try {
-        call();
-        return true;
-    } catch (const std::exception& e) {
-        Exception(context, e);
-    } catch (...) {
-        Exception(context, std::runtime_error("unknown error"));
-    }
-    return false;
+    return engine::Guarded(call, [context](const engine::CaughtError& error) {
+        Exception(context, error.AsException());
+    });
 }
 
 }  // namespace detail

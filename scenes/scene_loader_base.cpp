@@ -35,7 +35,8 @@ namespace {}  // namespace
 
 SceneLoaderBase::State& SceneLoaderBase::TheState() {
     static State state;
-    static const bool registered = engine::StaticReset::Register([] { state = State{}; });
+    static const bool registered = engine::StaticReset::Register(
+        engine::StaticReset::Layer::Framework, [] { state = State{}; });
     (void)registered;
     return state;
 }
@@ -174,7 +175,11 @@ void SceneLoaderBase::ScreenObscured() {
 
 void SceneLoaderBase::ChangeLoadProgress(float percent) {
     // A plain multicast list: the first failure ends this report.
-    detail::Guard("OnLoadProgressChange", [&] { TheState().load_progress.Invoke(percent); });
+    TheState().load_progress.InvokeUntilFailure(
+        [](const engine::CaughtError& error) {
+            detail::Exception("OnLoadProgressChange", error.AsException());
+        },
+        percent);
 }
 
 void SceneLoaderBase::CompleteTransition() {

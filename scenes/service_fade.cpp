@@ -87,18 +87,20 @@ void FadeJob::Finish() {
 
 std::vector<ServiceFade::Receiver>& ServiceFade::Receivers() {
     static std::vector<Receiver> receivers;
-    static const bool registered = engine::StaticReset::Register([] { receivers.clear(); });
+    static const bool registered = engine::StaticReset::Register(
+        engine::StaticReset::Layer::Framework, [] { receivers.clear(); });
     (void)registered;
     return receivers;
 }
 
 std::shared_ptr<FadeJob>& ServiceFade::Job() {
     static std::shared_ptr<FadeJob> job;
-    static const bool registered = engine::StaticReset::Register([] {
-        // The job and its routine state point at each other until the job ends.
-        if (job) job->job.reset();
-        job.reset();
-    });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] {
+            // The job and its routine state point at each other until the job ends.
+            if (job) job->job.reset();
+            job.reset();
+        });
     (void)registered;
     return job;
 }

@@ -14,7 +14,8 @@ struct Events {
 
 Events& events() {
     static Events e;
-    static const bool registered = engine::StaticReset::Register([] { e = Events{}; });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] { e = Events{}; });
     (void)registered;
     return e;
 }

@@ -77,7 +77,8 @@ void CanvasConstructor::Build(std::string nameObj, RectTransform& canvasRect) {
 
 std::shared_ptr<const engine::Font> CanvasConstructor::defaultFont() {
     static std::shared_ptr<const engine::Font> font;
-    static const bool registered = engine::StaticReset::Register([] { font.reset(); });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] { font.reset(); });
     (void)registered;
     if (!font) font = engine::Font::GetBuiltin("Arial.ttf");
     return font;

@@ -120,7 +120,7 @@ struct FacadeState {
 
 FacadeState& F() {
     static FacadeState state;
-    static const bool registered = engine::StaticReset::Register([] {
+    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] {
         state.slot.Reset();
         state.fallback = Fallback{};
     });

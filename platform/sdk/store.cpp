@@ -15,7 +15,7 @@ struct Slot {
 
 Slot& TheSlot() {
     static Slot slot;
-    static const bool registered = engine::StaticReset::Register([] { Store::Install(nullptr); });
+    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] { Store::Install(nullptr); });
     (void)registered;
     return slot;
 }

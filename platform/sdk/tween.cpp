@@ -48,7 +48,7 @@ struct FacadeState {
 
 FacadeState& F() {
     static FacadeState state;
-    static const bool registered = engine::StaticReset::Register([] {
+    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] {
         state.slot.Reset();
         state.fallback_settings = TweenSettings{};
     });

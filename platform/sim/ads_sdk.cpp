@@ -249,7 +249,7 @@ void FrameHook();
 State& S() {
     static State state;
     static const bool registered = [] {
-        engine::StaticReset::Register([] {
+        engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] {
             TheWorker().Stop();
             g_generation.fetch_add(1);
             S() = State{};

@@ -33,7 +33,8 @@ struct State {
 
 State& S() {
     static State s;
-    static const bool registered = engine::StaticReset::Register([] { s = State{}; });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] { s = State{}; });
     (void)registered;
     return s;
 }

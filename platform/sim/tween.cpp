@@ -30,8 +30,8 @@ struct TweenState {
 
 TweenState& TheTweenState() {
     static TweenState s;
-    static const bool registered =
-        engine::StaticReset::Register([] { TheTweenState() = TweenState{}; });
+    static const bool registered = engine::StaticReset::Register(
+        engine::StaticReset::Layer::Sdk, [] { TheTweenState() = TweenState{}; });
     (void)registered;
     return s;
 }

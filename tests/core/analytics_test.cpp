@@ -53,6 +53,9 @@ TEST_F(AnalyticsTest, EventNamesMustHaveOneToFortyCharacters) {
         {"forty", std::string(40, 'e'), true},
         {"forty-one", std::string(41, 'e'), false},
         {"forty non-ASCII letters", forty_letters, true},
+        // Each broken UTF-8 sequence is one character, a stray continuation byte included.
+        {"forty with a stray byte", std::string(40, 'e') + "\x80", false},
+        {"thirty-nine and a cut-off letter", std::string(39, 'e') + "\xE2\x82", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

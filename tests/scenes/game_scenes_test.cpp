@@ -16,6 +16,7 @@
 #include "core/service_container.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/static_reset.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/device.h"
@@ -178,17 +179,31 @@ TEST_F(GameScenesTest, SceneLoadedFollowsTheEngineWhileSomeoneListens) {
 }
 
 TEST_F(GameScenesTest, FailingSceneLoadedListenerIsLoggedAndOthersStillRun) {
-    StartIn("MainMenu");
-    SceneChanges changes;
-    const SceneLoader::OnSceneLoadedDelegate thrower(
-        [](Scenes, Scenes) { throw std::runtime_error("listener broke"); });
-    SceneLoader::OnSceneLoaded += thrower;
-    SceneLoader::OnSceneLoaded +=
-        SceneLoader::OnSceneLoadedDelegate(&changes, &SceneChanges::Record);
-    SceneLoader::SwitchToScene(Scenes::Level_1, 0.0f);
-    ASSERT_TRUE(ArriveIn("Level_1"));
-    EXPECT_EQ(changes.seen.size(), 1u);
-    EXPECT_TRUE(log_->Contains(LogType::Exception, "listener broke"));
+    const struct {
+        const char* name;
+        void (*raise)();
+        const char* logged;
+    } rows[] = {
+        {"std exception", [] { throw std::runtime_error("listener broke"); },
+         "OnSceneLoaded std::runtime_error - listener broke"},
+        {"non-standard value", [] { throw 7; }, "OnSceneLoaded engine::ThrownValue - int thrown"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine::StaticReset::ResetAll();
+        log_->Clear();
+        StartIn("MainMenu");
+        SceneChanges changes;
+        const SceneLoader::OnSceneLoadedDelegate thrower(
+            [raise = row.raise](Scenes, Scenes) { raise(); });
+        SceneLoader::OnSceneLoaded += thrower;
+        SceneLoader::OnSceneLoaded +=
+            SceneLoader::OnSceneLoadedDelegate(&changes, &SceneChanges::Record);
+        SceneLoader::SwitchToScene(Scenes::Level_1, 0.0f);
+        ASSERT_TRUE(ArriveIn("Level_1"));
+        EXPECT_EQ(changes.seen.size(), 1u);
+        EXPECT_EQ(log_->Count(LogType::Exception, row.logged), 1u);
+    }
 }
 
 // ---- GoToSceneButton -----------------------------------------------------------------------

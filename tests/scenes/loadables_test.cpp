@@ -50,7 +50,8 @@ public:
 
     float value = 0;
     int runs = 0;
-    int fail_at = -1;  // frame index at which the routine throws
+    int fail_at = -1;          // frame index at which the routine throws
+    bool throw_value = false;  // throws an int there instead of an error object
     std::vector<std::int64_t> frames_seen;
 
 private:
@@ -58,7 +59,10 @@ private:
         ++self->runs;
         for (int i = 0; i < frames; ++i) {
             self->frames_seen.push_back(engine::Time::frameCount());
-            if (i == self->fail_at) throw std::runtime_error("download broke");
+            if (i == self->fail_at) {
+                if (self->throw_value) throw 7;
+                throw std::runtime_error("download broke");
+            }
             self->value = static_cast<float>(i + 1) / static_cast<float>(frames);
             co_yield nullptr;
         }
@@ -279,6 +283,13 @@ TEST_F(LoadablesTest, AFailingLoadableIsLoggedAndTheTransitionCompletes) {
              l->fail_at = 3;
              return LoadablePtr(l);
          }},
+        {"instruction throws a non-standard value",
+         [] {
+             auto l = std::make_shared<StepLoadable>("broken", 10);
+             l->fail_at = 3;
+             l->throw_value = true;
+             return LoadablePtr(l);
+         }},
         {"own routine throws, never done",
          [] {
              auto l = std::make_shared<PlainLoadable>("broken");
@@ -301,7 +312,7 @@ TEST_F(LoadablesTest, AFailingLoadableIsLoggedAndTheTransitionCompletes) {
         auto after = std::make_shared<StepLoadable>("after", 3);
         SceneLoaderBase::AddLoadable(broken);
         after->LoadForNextScene();
-        ASSERT_TRUE(SwitchAndFinish(scenes[i++]));
+        ASSERT_TRUE(SwitchAndFinish(scenes[i++ % 3]));
         EXPECT_TRUE(Logged(LogType::Exception, "Loadable"));
         EXPECT_TRUE(after->isDone()) << "the loadable after the broken one still loads";
         EXPECT_TRUE(SceneLoaderBase::loaddable_list().empty());

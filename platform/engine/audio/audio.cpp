@@ -66,7 +66,7 @@ void EnsureHooked() {
 }
 
 const bool kRegistered = [] {
-    StaticReset::Register([] { Listener() = ListenerState{}; });
+    StaticReset::Register(StaticReset::Layer::EngineAudio, [] { Listener() = ListenerState{}; });
     EnsureHooked();
     return true;
 }();

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "engine/core/delegate.h"
+#include "engine/core/guard.h"
 
 namespace engine {
 
 // A plain multicast callback list of the engine (scene notifications and the like). Adding the
 // same delegate twice calls it twice, as multicast delegates do; Remove drops the last equal one.
 // A listener may add or remove listeners while the event is raised: the raise walks a copy.
+// A listener whose engine object is gone is skipped; one that throws is logged and the others
+// still run. Main thread only.
 template <typename... Args>
 class Event {
 public:
@@ -28,7 +31,23 @@ public:
     void Invoke(Args... args) const {
         if (listeners_.empty()) return;
         const auto copy = listeners_;
-        for (const auto& listener : copy) listener(args...);
+        // A listener whose engine object is gone is no special case: calling it does nothing.
+        for (const auto& listener : copy) {
+            if (listener) Guarded("an event listener", [&] { listener(args...); });
+        }
+    }
+
+    // For lists whose contract is that a failure ends the call: the listeners after a failing
+    // one are skipped, and the failure goes to `on_error` (a callable taking const CaughtError&).
+    // Returns whether every listener returned normally.
+    template <typename OnError>
+    bool InvokeUntilFailure(OnError&& on_error, Args... args) const {
+        if (listeners_.empty()) return true;
+        const auto copy = listeners_;
+        for (const auto& listener : copy) {
+            if (listener && !Guarded([&] { listener(args...); }, on_error)) return false;
+        }
+        return true;
     }
 
 private:

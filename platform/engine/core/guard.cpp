@@ -15,6 +15,12 @@ std::string CaughtError::Describe() const {
     return type_name + " thrown";
 }
 
+const std::exception& CaughtError::AsException() const {
+    if (exception != nullptr) return *exception;
+    if (!substitute_) substitute_.emplace(type_name);
+    return *substitute_;
+}
+
 std::string CurrentExceptionTypeName() {
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (type == nullptr) return "unknown error";

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -8,13 +10,29 @@
 
 namespace engine {
 
+// Stands in for a thrown value that is not a std::exception where a report needs an error
+// object: its text is "<type> thrown" ("int thrown").
+class ThrownValue : public std::runtime_error {
+public:
+    explicit ThrownValue(const std::string& type_name)
+        : std::runtime_error(type_name + " thrown") {}
+};
+
 // What a guarded call threw: the error object when it is a std::exception (null otherwise) and
 // the thrown type's name ("std::runtime_error", "int", "Foo").
 struct CaughtError {
+    CaughtError(const std::exception* error, std::string type)
+        : exception(error), type_name(std::move(type)) {}
+
     const std::exception* exception = nullptr;
     std::string type_name;
     // The error's text, or "<type> thrown" for a value that is not a std::exception.
     [[nodiscard]] std::string Describe() const;
+    // The error object for reports that take one: the caught exception, or a ThrownValue.
+    [[nodiscard]] const std::exception& AsException() const;
+
+private:
+    mutable std::optional<ThrownValue> substitute_;
 };
 
 // The demangled type of the exception being handled; "unknown error" outside a catch block.

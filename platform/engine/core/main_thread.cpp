@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/guard.h"
+
 namespace engine::MainThread {
 
 namespace {
@@ -39,7 +41,8 @@ void Drain() {
         calls.swap(q.calls);
         q.has_work.store(false, std::memory_order_relaxed);
     }
-    for (auto& call : calls) call();
+    // One failing call must not drop the others posted with it.
+    for (auto& call : calls) Guarded("a main-thread call", call);
     calls.clear();
     q.spare = std::move(calls);
 }

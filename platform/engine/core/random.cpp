@@ -17,7 +17,8 @@ struct RandomState {
 
 RandomState& State() {
     static RandomState state;
-    static const bool kRegistered = StaticReset::Register([] { InitState(kDefaultSeed); });
+    static const bool kRegistered =
+        StaticReset::Register(StaticReset::Layer::EngineCore, [] { InitState(kDefaultSeed); });
     (void)kRegistered;
     return state;
 }

@@ -1,8 +1,8 @@
 #include "engine/core/startup.h"
 
 #include <algorithm>
-#include <exception>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 
@@ -15,13 +15,12 @@ struct State {
 };
 State& TheState() {
     static State state;
-    static const bool reset = StaticReset::Register([] { TheState() = State{}; });
+    static const bool reset =
+        StaticReset::Register(StaticReset::Layer::EngineCore, [] { TheState() = State{}; });
     (void)reset;
     return state;
 }
 
-// Readable type name of the error, for the report.
-std::string ErrorTypeName(const std::exception& e);
 }  // namespace
 
 void Register(StartupPhase phase, std::string name, std::function<void()> run) {
@@ -38,14 +37,9 @@ void Run(StartupPhase phase) {
     const auto all = state.all;
     for (const Initialiser& init : all) {
         if (init.phase != phase) continue;
-        try {
-            init.run();
-        } catch (const std::exception& e) {
-            Log::Exception(ErrorTypeName(e),
-                           std::string(e.what()) + " (start-up " + init.name + ")");
-        } catch (...) {
-            Log::Exception("Exception", "unknown error (start-up " + init.name + ")");
-        }
+        Guarded(init.run, [&init](const CaughtError& error) {
+            Log::Exception(error.type_name, error.Describe() + " (start-up " + init.name + ")");
+        });
     }
 }
 
@@ -53,21 +47,4 @@ const std::vector<Initialiser>& All() { return TheState().all; }
 
 bool HasRun(StartupPhase phase) { return TheState().ran[static_cast<int>(phase)]; }
 
-}  // namespace engine::Startup
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
-#include <cxxabi.h>
-
-namespace engine::Startup {
-namespace {
-std::string ErrorTypeName(const std::exception& e) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
-}
-}  // namespace
 }  // namespace engine::Startup

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/world.h"
@@ -11,7 +12,8 @@ namespace engine {
 namespace {
 std::map<std::string, TemplatePtr, std::less<>>& Registry() {
     static std::map<std::string, TemplatePtr, std::less<>> registry;
-    static const bool reset = StaticReset::Register([] { Registry().clear(); });
+    static const bool reset =
+        StaticReset::Register(StaticReset::Layer::EngineCore, [] { Registry().clear(); });
     (void)reset;
     return registry;
 }
@@ -48,12 +50,12 @@ GameObject& Instantiate(const Template& source, Transform* parent) {
     GameObject& root = parent != nullptr ? GameObject::Create(source.name, *parent, source.kind)
                                          : GameObject::Create(source.name, source.kind);
     if (source.build) {
-        try {
-            source.build(root);
-        } catch (const std::exception& e) {
-            Log::Exception("Exception",
-                           std::string(e.what()) + " (building template " + source.path + ")");
-        }
+        // A failing builder leaves the root as far as it got; the caller still gets it.
+        Guarded([&] { source.build(root); },
+                [&source](const CaughtError& error) {
+                    Log::Exception(error.exception != nullptr ? "Exception" : error.type_name,
+                                   error.Describe() + " (building template " + source.path + ")");
+                });
     }
     return root;
 }

@@ -7,7 +7,7 @@
 namespace engine {
 
 namespace {
-const bool kReset = StaticReset::Register([] {
+const bool kReset = StaticReset::Register(StaticReset::Layer::EngineInput, [] {
     Screen::state() = Screen::State{};
     Application::state() = Application::State{};
     QualitySettings::state() = QualitySettings::State{};

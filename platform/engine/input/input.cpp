@@ -142,7 +142,7 @@ bool Query(const std::bitset<kKeyCount>& set, KeyCode key) {
 }
 
 const bool kInputRegistered = [] {
-    StaticReset::Register([] {
+    StaticReset::Register(StaticReset::Layer::EngineInput, [] {
         {
             Pending& p = ThePending();
             std::lock_guard lock(p.mutex);

@@ -14,7 +14,8 @@ namespace {
 
 std::filesystem::path& CustomRoot() {
     static std::filesystem::path root;
-    static const bool reset = engine::StaticReset::Register([] { CustomRoot().clear(); });
+    static const bool reset = engine::StaticReset::Register(engine::StaticReset::Layer::EngineIo,
+                                                            [] { CustomRoot().clear(); });
     (void)reset;
     return root;
 }

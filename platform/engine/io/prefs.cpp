@@ -575,7 +575,8 @@ struct Store {
 
 Store& TheStore() {
     static Store store;
-    static const bool registered = StaticReset::Register([] { TheStore().ResetToMemory(); });
+    static const bool registered =
+        StaticReset::Register(StaticReset::Layer::EngineIo, [] { TheStore().ResetToMemory(); });
     (void)registered;
     return store;
 }

@@ -33,7 +33,7 @@ struct ResourceState {
 
 ResourceState& State() {
     static ResourceState state;
-    static const bool kRegistered = StaticReset::Register([] {
+    static const bool kRegistered = StaticReset::Register(StaticReset::Layer::EngineIo, [] {
         ResourceState& s = State();
         std::lock_guard lock(s.mutex);
         s.root = fs::path(std::string(kDefaultRoot));

@@ -281,7 +281,8 @@ class TransferWorker {
 public:
     static TransferWorker& Instance() {
         static TransferWorker worker;
-        static const bool registered = StaticReset::Register([] { Instance().Shutdown(true); });
+        static const bool registered =
+            StaticReset::Register(StaticReset::Layer::EngineNet, [] { Instance().Shutdown(true); });
         (void)registered;
         return worker;
     }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/input/input.h"
@@ -23,7 +24,8 @@ std::vector<Ref<EventSystem>>& EnabledSystems();
 
 // A world reset destroys components without OnDisable; the handles read as null and the list is
 // cleared here as well.
-const bool kEventSystemReset = StaticReset::Register([] { EnabledSystems().clear(); });
+const bool kEventSystemReset =
+    StaticReset::Register(StaticReset::Layer::EngineUi, [] { EnabledSystems().clear(); });
 
 std::vector<Ref<EventSystem>>& EnabledSystems() {
     static std::vector<Ref<EventSystem>> list;
@@ -148,13 +150,7 @@ void Deliver(const Ref<Component>& handler, const char* what, Call&& call) {
     }
     auto* typed = dynamic_cast<H*>(component);
     if (typed == nullptr) return;
-    try {
-        call(*typed);
-    } catch (const std::exception& e) {
-        Log::Exception("Exception", std::string(e.what()) + " (in " + what + ")");
-    } catch (...) {
-        Log::Exception("Exception", std::string("unknown error (in ") + what + ")");
-    }
+    Guarded(what, [&] { call(*typed); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/backend.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
+#include "engine/core/utf8.h"
 #include "engine/core/world.h"
 #include "engine/input/device.h"
 
@@ -24,7 +25,8 @@ std::vector<Ref<Canvas>>& EnabledCanvases();
 
 // Components are destroyed silently by a world reset, without OnDisable, so the list holds
 // handles (which then read as null) and is cleared here as well.
-const bool kUiReset = StaticReset::Register([] { EnabledCanvases().clear(); });
+const bool kUiReset =
+    StaticReset::Register(StaticReset::Layer::EngineUi, [] { EnabledCanvases().clear(); });
 
 std::vector<Ref<Canvas>>& EnabledCanvases() {
     static std::vector<Ref<Canvas>> list;
@@ -297,45 +299,6 @@ float Image::preferredHeight() const { return sprite ? sprite->rect().height : 0
 // ---- [SECTION] Fonts and text measurement ------------------------------------------------------
 
 namespace {
-
-// Decodes one code point from UTF-8 at `i` and advances past it. A malformed or cut-off sequence
-// gives U+FFFD and consumes one byte, so measuring never stalls or reads past the end.
-char32_t NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int length = 0;
-    char32_t cp = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        cp = b0 & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + static_cast<std::size_t>(length) > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += static_cast<std::size_t>(length);
-    return cp;
-}
 
 // Glyph advances of a plain proportional sans-serif, in em, from ' ' to '~': our own rounded
 // model, close enough for best fit and layout decisions.

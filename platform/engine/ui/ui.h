@@ -205,8 +205,8 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
     // Advance of one code point, in units of the font size.
     [[nodiscard]] float Advance(char32_t code_point) const;
-    // Width of one line of UTF-8 text at `size` (no line breaks expected; malformed bytes count as
-    // one replacement glyph each).
+    // Width of one line of UTF-8 text at `size` (no line breaks expected; each ill-formed
+    // sequence counts as one replacement glyph, engine/core/utf8.h).
     [[nodiscard]] float LineWidth(std::string_view utf8, float size) const;
     // Distance between two baselines, in units of the font size.
     [[nodiscard]] float lineHeight() const;

@@ -9,6 +9,7 @@
 #include "engine/backend.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
+#include "engine/core/utf8.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_layout.h"
 
@@ -51,7 +52,8 @@ const RectTransform* TrackOf(const Component& control, const Ref<RectTransform>&
 
 std::vector<Ref<ScrollRect>>& EnabledScrollRects();
 
-const bool kUiControlsReset = StaticReset::Register([] { EnabledScrollRects().clear(); });
+const bool kUiControlsReset =
+    StaticReset::Register(StaticReset::Layer::EngineUi, [] { EnabledScrollRects().clear(); });
 
 std::vector<Ref<ScrollRect>>& EnabledScrollRects() {
     static std::vector<Ref<ScrollRect>> list;
@@ -70,33 +72,6 @@ void UpdateScrollRects() {
             scroll->UpdateNow();
         }
     }
-}
-
-// One code point of UTF-8 at `i` (advancing past it); a malformed byte is taken alone, as is.
-std::string_view NextGlyph(std::string_view s, std::size_t& i, char32_t& code_point) {
-    const std::size_t start = i;
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 4;
-    if ((b0 & 0xC0) == 0x80 || b0 >= 0xF8 || start + length > s.size()) length = 1;
-    code_point = length == 1 ? b0 : static_cast<char32_t>(b0 & (0x7F >> length));
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[start + k]);
-        if ((b & 0xC0) != 0x80) {
-            length = 1;
-            code_point = b0;
-            break;
-        }
-        code_point = (code_point << 6) | (b & 0x3F);
-    }
-    i = start + length;
-    return s.substr(start, length);
-}
-
-std::size_t CodePointCount(std::string_view s) {
-    std::size_t count = 0;
-    char32_t c = 0;
-    for (std::size_t i = 0; i < s.size(); ++count) NextGlyph(s, i, c);
-    return count;
 }
 
 bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -633,10 +608,16 @@ std::string InputField::Filter(std::string_view prefix, std::string_view typed) 
     std::size_t count = CodePointCount(result);
     for (std::size_t i = 0; i < typed.size();) {
         if (character_limit_ > 0 && count >= static_cast<std::size_t>(character_limit_)) break;
-        char32_t c = 0;
-        const std::string_view glyph = NextGlyph(typed, i, c);
-        if (!Accepts(result, c)) continue;
-        result.append(glyph);
+        // An ill-formed sequence is typed as U+FFFD, so the text stays well-formed UTF-8.
+        const Utf8Char c = DecodeUtf8(typed, i);
+        const std::string_view glyph = typed.substr(i, c.length);
+        i += c.length;
+        if (!Accepts(result, c.code_point)) continue;
+        if (c.valid) {
+            result.append(glyph);
+        } else {
+            AppendUtf8(result, c.code_point);
+        }
         ++count;
     }
     return result;
@@ -798,9 +779,7 @@ void InputField::Update() {
     }
     if (Input::GetKeyDown(KeyCode::Backspace) && !readOnly && !text_.empty()) {
         // Drop the last code point, not just its last byte.
-        std::size_t cut = text_.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
-        Apply(text_.substr(0, cut), true);
+        Apply(text_.substr(0, LastCodePointStart(text_)), true);
     }
     if (!typed.empty()) AppendTextFromInput(typed);
     if (Input::GetKeyDown(KeyCode::Return)) DeactivateInputField();

@@ -19,7 +19,8 @@ std::vector<Ref<Component>>& Controllers();
 
 // A world reset destroys components without OnDisable; the handles read as null and the list is
 // cleared here as well.
-const bool kUiLayoutReset = StaticReset::Register([] { Controllers().clear(); });
+const bool kUiLayoutReset =
+    StaticReset::Register(StaticReset::Layer::EngineUi, [] { Controllers().clear(); });
 
 std::vector<Ref<Component>>& Controllers() {
     static std::vector<Ref<Component>> list;

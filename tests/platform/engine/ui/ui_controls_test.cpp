@@ -404,6 +404,13 @@ TEST_F(UiControlsTest, InputFieldValidatesTypedTextByContentType) {
         {T::Standard, 3, "h\xc3\xa9llo", "h\xc3\xa9l"},  // the limit counts characters, not bytes
         {T::Standard, 0, "one\ntwo", "onetwo"},          // a single line
         {T::Password, 0, "pa ss", "pa ss"},
+        // Ill-formed UTF-8 is typed as U+FFFD (one per broken sequence), so the text stays valid.
+        {T::Standard, 0, "a\xff\xe2\x82", "a\xef\xbf\xbd\xef\xbf\xbd"},
+        {T::Standard, 2, "\xc0\xafz", "\xef\xbf\xbd\xef\xbf\xbd"},  // overlong '/'
+        {T::Alphanumeric, 0,
+         "a\x80"
+         "b",
+         "ab"},  // a replacement character is no letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.type) << " limit "

@@ -604,10 +604,13 @@ TEST_F(HandlerTest, AHandlerThatFailsOrClosesTheTargetDoesNotBreakTheTap) {
         std::function<void(GameObject& icon)> on_down;
         std::vector<std::string> journal;
         std::size_t exceptions;
+        const char* logged = "boom (in OnPointerDown)";
     };
     const std::vector<std::string> all{"Panel:down", "Panel:up", "Panel:click"};
     const Case cases[] = {
         {"throws", [](GameObject&) { throw std::runtime_error("boom"); }, all, 1},
+        {"throws a non-standard value", [](GameObject&) { throw 7; }, all, 1,
+         "int thrown (in OnPointerDown)"},
         {"deactivates", [](GameObject& icon) { icon.SetActive(false); }, {"Panel:down"}, 0},
         {"destroys", [](GameObject& icon) { engine::Destroy(icon); }, {"Panel:down"}, 0},
         {"destroys at once",
@@ -629,7 +632,7 @@ TEST_F(HandlerTest, AHandlerThatFailsOrClosesTheTargetDoesNotBreakTheTap) {
         };
         AddEventSystem().ProcessTap({50, 50});
         EXPECT_EQ(journal_, c.journal);
-        EXPECT_EQ(log_->Count(engine::LogType::Exception, "boom (in OnPointerDown)"), c.exceptions);
+        EXPECT_EQ(log_->Count(engine::LogType::Exception, c.logged), c.exceptions);
     }
 }
 
