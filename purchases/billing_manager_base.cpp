@@ -42,7 +42,8 @@ struct BillingState {
 
 BillingState& State() {
     static BillingState state;
-    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] { State() = BillingState{}; });
+    static const bool registered = engine::StaticReset::Register(
+        engine::StaticReset::Layer::Framework, [] { State() = BillingState{}; });
     (void)registered;
     return state;
 }

@@ -120,10 +120,11 @@ struct FacadeState {
 
 FacadeState& F() {
     static FacadeState state;
-    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] {
-        state.slot.Reset();
-        state.fallback = Fallback{};
-    });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] {
+            state.slot.Reset();
+            state.fallback = Fallback{};
+        });
     (void)registered;
     return state;
 }

@@ -12,7 +12,8 @@ namespace {
 
 detail::ProviderSlot<Player>& Slot() {
     static detail::ProviderSlot<Player> slot;
-    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] { slot.Reset(); });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] { slot.Reset(); });
     (void)registered;
     return slot;
 }

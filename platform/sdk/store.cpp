@@ -15,7 +15,8 @@ struct Slot {
 
 Slot& TheSlot() {
     static Slot slot;
-    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] { Store::Install(nullptr); });
+    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk,
+                                                                 [] { Store::Install(nullptr); });
     (void)registered;
     return slot;
 }

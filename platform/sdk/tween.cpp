@@ -48,10 +48,11 @@ struct FacadeState {
 
 FacadeState& F() {
     static FacadeState state;
-    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] {
-        state.slot.Reset();
-        state.fallback_settings = TweenSettings{};
-    });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] {
+            state.slot.Reset();
+            state.fallback_settings = TweenSettings{};
+        });
     (void)registered;
     return state;
 }

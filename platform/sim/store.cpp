@@ -726,7 +726,8 @@ namespace {
 // another implementation before installing that.
 std::weak_ptr<SimStore>& Latest() {
     static std::weak_ptr<SimStore> latest;
-    static const bool registered = engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] { Latest().reset(); });
+    static const bool registered =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Sdk, [] { Latest().reset(); });
     (void)registered;
     return latest;
 }

@@ -18,7 +18,8 @@ namespace engine {
 
 namespace {
 
-const bool kWorldReset = StaticReset::Register(StaticReset::Layer::EngineCore, [] { World::Get().Reset(); });
+const bool kWorldReset =
+    StaticReset::Register(StaticReset::Layer::EngineCore, [] { World::Get().Reset(); });
 
 std::vector<void (*)()>& Systems(FramePhase phase) {
     static std::vector<void (*)()> systems[4];
