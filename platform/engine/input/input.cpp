@@ -1,6 +1,7 @@
 #include "engine/input/input.h"
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
@@ -60,6 +61,8 @@ struct Injection {
 struct Pending {
     std::mutex mutex;
     std::vector<Injection> items;
+    // Set with `items` under the lock and read without it: a frame without input takes no lock.
+    std::atomic<bool> has_items{false};
 };
 Pending& ThePending() {
     static Pending pending;
@@ -96,11 +99,11 @@ void ApplyInjections() {
 
     std::vector<Injection> batch = std::move(s.carried);
     s.carried.clear();
-    {
-        Pending& p = ThePending();
+    if (Pending& p = ThePending(); p.has_items.load(std::memory_order_acquire)) {
         std::lock_guard lock(p.mutex);
         batch.insert(batch.end(), p.items.begin(), p.items.end());
         p.items.clear();
+        p.has_items.store(false, std::memory_order_relaxed);
     }
 
     // One change per key per frame, so a down and up between two frames are both seen; later
@@ -128,6 +131,7 @@ void Enqueue(std::initializer_list<Injection> items) {
     Pending& p = ThePending();
     std::lock_guard lock(p.mutex);
     p.items.insert(p.items.end(), items);
+    p.has_items.store(true, std::memory_order_release);
 }
 
 bool CheckKey(KeyCode key, const char* where) {
@@ -147,6 +151,7 @@ const bool kInputRegistered = [] {
             Pending& p = ThePending();
             std::lock_guard lock(p.mutex);
             p.items.clear();
+            p.has_items.store(false, std::memory_order_relaxed);
         }
         TheFrame() = FrameState{};
     });
