@@ -9,8 +9,6 @@
 #include <sstream>
 
 #include "automation.h"
-#include "content/brawler_build.h"
-#include "content/demo_build.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
@@ -24,14 +22,6 @@
 #include "headless/headless.h"
 
 namespace brumo_app {
-
-const std::vector<GameBuild>& Builds() {
-    static const std::vector<GameBuild> builds = {
-        {"brawler", content::SetupBrawlerBuild},
-        {"demo", content::SetupDemoBuild},
-    };
-    return builds;
-}
 
 std::string DefaultPrefsPath() {
     namespace fs = std::filesystem;
@@ -69,17 +59,24 @@ bool LoadFirstScene(engine::headless::HeadlessBackend& backend) {
     return loaded;
 }
 
+// The build `options` name (the first of `builds` for none), or null.
+const GameBuild* FindBuild(const std::vector<GameBuild>& builds, const ProgramOptions& options) {
+    if (options.build.empty()) return builds.empty() ? nullptr : &builds.front();
+    const auto found = std::find_if(builds.begin(), builds.end(),
+                                    [&](const GameBuild& b) { return b.name == options.build; });
+    return found == builds.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
-std::optional<std::string> CheckOptions(const ProgramOptions& options) {
+std::optional<std::string> CheckOptions(const std::vector<GameBuild>& builds,
+                                        const ProgramOptions& options) {
     engine::LogType level = engine::LogType::Info;
     if (!engine::Log::ParseLevel(options.log_level, level)) {
         return "unknown log level '" + options.log_level + "' (info, warning, error, exception)";
     }
-    const bool known_build = std::any_of(Builds().begin(), Builds().end(), [&](const GameBuild& b) {
-        return b.name == options.build;
-    });
-    if (!known_build) return "unknown build '" + options.build + "'";
+    if (builds.empty()) return std::string("the program has no builds");
+    if (FindBuild(builds, options) == nullptr) return "unknown build '" + options.build + "'";
     const auto text = [](double value) {
         std::ostringstream out;
         out << value;
@@ -108,18 +105,16 @@ std::optional<std::string> CheckOptions(const ProgramOptions& options) {
     return std::nullopt;
 }
 
-int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream& out) {
+int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& options,
+               std::istream* script, std::ostream& out) {
     engine::MainThread::BindToCurrentThread();
-    if (const auto problem = CheckOptions(options)) {
-        std::cerr << "brumo: " << *problem << "\n";
+    if (const auto problem = CheckOptions(builds, options)) {
+        std::cerr << options.program_name << ": " << *problem << "\n";
         return 2;
     }
     engine::LogType level = engine::LogType::Info;
     (void)engine::Log::ParseLevel(options.log_level, level);
-    const GameBuild* build = nullptr;
-    for (const auto& b : Builds()) {
-        if (b.name == options.build) build = &b;
-    }
+    const GameBuild* build = FindBuild(builds, options);
     engine::headless::HeadlessBackend backend;
     (void)backend.SetFrameSeconds(options.dt);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/static_reset.h"
+#include "game_builds.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
         options.log_level = "exception";  // keep stderr quiet; the script's `log` reads the capture
         std::istringstream in(script);
         std::ostringstream out;
-        EXPECT_EQ(brumo_app::RunProgram(options, &in, out), 0);
+        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
         return out.str();
     }
     fs::path dir_;
@@ -100,9 +101,10 @@ TEST_F(ProgramTest, OptionsOutOfRangeAreRefused) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto reason = brumo_app::CheckOptions(row.options);
+        const auto reason = brumo_app::CheckOptions(brumo_app::GameBuilds(), row.options);
         EXPECT_EQ(reason.value_or(""), row.reason);
     }
+    EXPECT_EQ(brumo_app::CheckOptions({}, {}).value_or(""), "the program has no builds");
 
     brumo_app::ProgramOptions options;
     options.build = "demo";
@@ -112,7 +114,7 @@ TEST_F(ProgramTest, OptionsOutOfRangeAreRefused) {
     std::istringstream script("scene\n");
     std::ostringstream out;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(brumo_app::RunProgram(options, &script, out), 2);
+    EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &script, out), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "brumo: --seconds must be a finite number\n");
     EXPECT_EQ(out.str(), "") << "nothing ran";
 }
