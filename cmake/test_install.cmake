@@ -52,11 +52,30 @@ if(problems)
   message(FATAL_ERROR "the installed package is not self-contained:\n${problems}")
 endif()
 
-# pkg-config users: the file resolves with everything it requires.
+# pkg-config users: the example compiles and links with the flags the file gives alone.
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)
   set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-  run(${PKG_CONFIG} --exists --print-errors "brumo >= 0.1")
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs "brumo >= 0.1" RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE flags ERROR_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkg-config cannot resolve brumo:\n${flags}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  file(GLOB example_sources ${SOURCE_DIR}/examples/hello/*.cpp)
+  # One compile a file, so that a compiler cache can keep them.
+  set(objects "")
+  foreach(source ${example_sources})
+    get_filename_component(stem ${source} NAME_WE)
+    run(${LAUNCHER} ${CXX} -std=c++20 -g0 -Wall -Wextra -Werror ${flags} -c ${source}
+        -o ${WORK}/pkg-config-${stem}.o)
+    list(APPEND objects ${WORK}/pkg-config-${stem}.o)
+  endforeach()
+  run(${CXX} ${objects} ${flags} -o ${WORK}/hello-pkg-config)
+  run(${CMAKE_COMMAND} -DPROGRAM=${WORK}/hello-pkg-config -DCONTENT=${SOURCE_DIR}/examples/hello
+      -DSCRIPT=${SOURCE_DIR}/examples/hello/tests/hello.script
+      -DEXPECTED=${SOURCE_DIR}/examples/hello/tests/hello.expected -DWORK=${WORK}/pkg-config-script
+      -P ${prefix}/lib/cmake/Brumo/brumo_run_script.cmake)
 endif()
 
 set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/hello -B ${WORK}/hello -G ${GENERATOR}
