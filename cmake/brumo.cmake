@@ -27,9 +27,10 @@ endfunction()
 # Installed targets: every module joins the export set "BrumoTargets" as Brumo::<name without
 # brumo_>, and Brumo::framework links them all (top CMakeLists.txt), so a module added later is
 # installed and exported without a line of its own. Game modules (GAME, or named in
-# BRUMO_GAME_TARGETS: the tree's games and their content) stay in the tree. A header is public unless its name ends in "_internal.h": those are the engine's own
-# parts and are never installed. Include paths name the tree in the build and include/brumo (and
-# include/brumo/platform) once installed, so both spell "engine/core/world.h" and "core/...".
+# BRUMO_GAME_TARGETS: the tree's games and their content) stay in the tree. A header is public
+# unless its name ends in "_internal.h": those are the engine's own parts, never installed.
+# Include paths name the tree in the build and include/brumo (and include/brumo/platform) once
+# installed, so both spell "engine/core/world.h" and "core/...".
 set(BRUMO_INSTALL_INCLUDEDIR include/brumo)
 
 # brumo_export(target [HEADERS h...]): installs and exports a target of the framework.
