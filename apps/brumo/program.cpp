@@ -23,8 +23,11 @@
 
 namespace brumo_app {
 
-std::string DefaultPrefsPath() {
+std::string DefaultPrefsPath(std::string_view program) {
     namespace fs = std::filesystem;
+    const bool plain_name = !program.empty() && program != "." && program != ".." &&
+                            program.find('/') == std::string_view::npos;
+    const fs::path folder = plain_name ? fs::path(program) : fs::path("brumo");
     fs::path base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
         base = xdg;
@@ -33,7 +36,7 @@ std::string DefaultPrefsPath() {
     } else {
         base = fs::temp_directory_path();
     }
-    return (base / "brumo" / "prefs.db").string();
+    return (base / folder / "prefs.db").string();
 }
 
 namespace {
@@ -125,7 +128,8 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
     engine::Log::AddSink(capture);
 
     engine::Resources::SetRoot(std::filesystem::path(options.content) / "Resources");
-    const std::string prefs_path = options.prefs.empty() ? DefaultPrefsPath() : options.prefs;
+    const std::string prefs_path =
+        options.prefs.empty() ? DefaultPrefsPath(options.program_name) : options.prefs;
     engine::Application::state().persistent_data_path =
         std::filesystem::path(prefs_path).parent_path().string();
     if (!engine::Prefs::OpenFile(prefs_path)) {

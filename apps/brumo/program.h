@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brumo_app {
@@ -27,12 +28,13 @@ struct ProgramOptions {
     std::string script;                  // "-" = standard input
     std::string log_level = "info";
     bool development = false;  // a development build: the framework's log categories are on
-    std::string program_name = "brumo";  // begins the messages on stderr
+    std::string program_name = "brumo";  // begins the messages on stderr; names the prefs folder
 };
 
-// The preference file used when none is given: $XDG_DATA_HOME/brumo/prefs.db, else
-// ~/.local/share/brumo/prefs.db.
-[[nodiscard]] std::string DefaultPrefsPath();
+// The preference file used when none is given: $XDG_DATA_HOME/PROGRAM/prefs.db, else
+// ~/.local/share/PROGRAM/prefs.db, so that each game keeps its own. A program name that is no
+// plain file name (empty, "." or "..", or holding a slash) reads as "brumo".
+[[nodiscard]] std::string DefaultPrefsPath(std::string_view program = "brumo");
 
 // Why `options` cannot run with `builds` (no builds, unknown build or log level, a number out of
 // range), or nullopt.

@@ -1,14 +1,18 @@
 #include "program.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/scene.h"
 #include "engine/core/static_reset.h"
 #include "game_builds.h"
 #include "testing/temp_dir.h"
@@ -129,6 +133,50 @@ TEST_F(ProgramTest, ScriptLinesEndingInCarriageReturnsRead) {
 TEST_F(ProgramTest, GuardedInitialisersRunByDefault) {
     const std::string answers = Run("log\n");
     EXPECT_THAT(answers, testing::Not(testing::HasSubstr("by Brumo Settings.")));
+}
+
+// A game's program passes builds of its own; with none named the first one runs.
+TEST_F(ProgramTest, GameBuildsOfTheProgramsOwnRunFirstByDefault) {
+    const auto one_scene = [](const char* name) {
+        return [name] { engine::SceneManager::SetBuildList({{name, [](engine::Scene&) {}}}); };
+    };
+    const std::vector<brumo_app::GameBuild> builds = {{"first", one_scene("FirstScene")},
+                                                      {"second", one_scene("SecondScene")}};
+    for (const auto& [build, scene] : {std::pair{"", "FirstScene"}, {"second", "SecondScene"}}) {
+        SCOPED_TRACE(build);
+        engine::StaticReset::ResetAll();
+        brumo_app::ProgramOptions options;
+        options.build = build;
+        options.content = (dir_ / "content").string();
+        options.prefs = (dir_ / "prefs.db").string();
+        options.log_level = "exception";
+        std::istringstream in("scene\n");
+        std::ostringstream out;
+        EXPECT_EQ(brumo_app::RunProgram(builds, options, &in, out), 0);
+        EXPECT_EQ(out.str(), std::string("ok ") + scene + "\n");
+    }
+}
+
+// Each program keeps its preferences in a folder of its own name, never outside the data folder.
+TEST_F(ProgramTest, DefaultPreferencesLiveInAFolderOfTheProgram) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string old = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    const std::pair<const char*, const char*> rows[] = {
+        {"brumo", "/data/brumo/prefs.db"}, {"hello", "/data/hello/prefs.db"},
+        {"", "/data/brumo/prefs.db"},      {"..", "/data/brumo/prefs.db"},
+        {"a/b", "/data/brumo/prefs.db"},
+    };
+    for (const auto& [program, path] : rows) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(brumo_app::DefaultPrefsPath(program), path);
+    }
+    EXPECT_EQ(brumo_app::DefaultPrefsPath(), "/data/brumo/prefs.db");
+    if (saved != nullptr) {
+        ::setenv("XDG_DATA_HOME", old.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 }  // namespace
