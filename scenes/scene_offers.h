@@ -54,7 +54,7 @@ public:
     [[nodiscard]] bool IsNotSleep(const std::string& target_scene);
 
     static void SetNeverSleep(bool never_sleep);
-    static void SetSleepTimeout(bool never_sleep) { SetNeverSleep(never_sleep); }
+    static void SetSleepTimeout(bool value) { SetNeverSleep(value); }
 
     static constexpr int sleep_timeout_seconds = 60;
     static constexpr int never_sleep = -1;
