@@ -2,6 +2,8 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
+# Where `make install` puts the framework (headers, static libraries, CMake package, brumo.pc).
+PREFIX ?= /usr/local
 # Warnings are errors in CI builds (CI=true), so a warning cannot land.
 WERROR ?= $(if $(CI),ON,OFF)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
@@ -11,7 +13,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: deps build run test check check-format check-sources test-plain test-asan test-tsan test-fuzz bench format tidy clean
+.PHONY: deps build install run test check check-format check-sources test-plain test-asan test-tsan test-fuzz bench format tidy clean
 
 deps:
 	@./tools/install-deps.sh
@@ -19,6 +21,9 @@ deps:
 build: deps
 	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0
 	cmake --build $(BUILD) -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 run: build
 	./$(BUILD)/apps/brumo/brumo run --development --content content --prefs $(BUILD)/run-prefs.db --script tools/run.script

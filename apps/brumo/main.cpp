@@ -1,47 +1,7 @@
-// brumo: runs a game build headless. `brumo run --help` lists the options.
-#include <fstream>
-#include <iostream>
-
-#include <CLI/CLI.hpp>
-
+// brumo: runs one of the tree's game builds headless. `brumo run --help` lists the options.
+#include "game_builds.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Runs a Brumo game build"};
-    app.require_subcommand(1);
-    brumo_app::ProgramOptions options;
-    std::int64_t frames = 0;
-    double seconds = 0;
-    CLI::App* run = app.add_subcommand("run", "Run a build headless");
-    run->add_option("--build", options.build, "Game build to run")->capture_default_str();
-    // Ranges are checked by the program, which names the bounds (CheckOptions).
-    const CLI::Option* frames_option = run->add_option("--frames", frames, "Frames to run");
-    const CLI::Option* seconds_option =
-        run->add_option("--seconds", seconds, "Virtual seconds to run");
-    run->add_option("--dt", options.dt, "Frame time in seconds")->capture_default_str();
-    run->add_option("--content", options.content, "Content folder (holds Resources/)")
-        ->capture_default_str();
-    run->add_option("--prefs", options.prefs, "Preference store file (default: user data folder)");
-    run->add_option("--script", options.script, "Automation script file, - for standard input");
-    run->add_option("--log-level", options.log_level, "info, warning, error or exception")
-        ->capture_default_str();
-    run->add_flag("--development", options.development,
-                  "Run as a development build (framework log categories on)");
-    CLI11_PARSE(app, argc, argv);
-
-    if (frames_option->count() > 0) options.frames = frames;
-    if (seconds_option->count() > 0) options.seconds = seconds;
-    std::ifstream file;
-    std::istream* script = nullptr;
-    if (options.script == "-") {
-        script = &std::cin;
-    } else if (!options.script.empty()) {
-        file.open(options.script);
-        if (!file) {
-            std::cerr << "brumo: cannot read script " << options.script << "\n";
-            return 2;
-        }
-        script = &file;
-    }
-    return brumo_app::RunProgram(options, script, std::cout);
+    return brumo_app::ProgramMain(argc, argv, brumo_app::GameBuilds());
 }

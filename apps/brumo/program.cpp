@@ -9,8 +9,6 @@
 #include <sstream>
 
 #include "automation.h"
-#include "content/brawler_build.h"
-#include "content/demo_build.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
@@ -26,16 +24,11 @@
 
 namespace brumo_app {
 
-const std::vector<GameBuild>& Builds() {
-    static const std::vector<GameBuild> builds = {
-        {"brawler", content::SetupBrawlerBuild},
-        {"demo", content::SetupDemoBuild},
-    };
-    return builds;
-}
-
-std::string DefaultPrefsPath() {
+std::string DefaultPrefsPath(std::string_view program) {
     namespace fs = std::filesystem;
+    const bool plain_name = !program.empty() && program != "." && program != ".." &&
+                            program.find('/') == std::string_view::npos;
+    const fs::path folder = plain_name ? fs::path(program) : fs::path("brumo");
     fs::path base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
         base = xdg;
@@ -44,7 +37,7 @@ std::string DefaultPrefsPath() {
     } else {
         base = fs::temp_directory_path();
     }
-    return (base / "brumo" / "prefs.db").string();
+    return (base / folder / "prefs.db").string();
 }
 
 namespace {
@@ -70,17 +63,24 @@ bool LoadFirstScene(engine::headless::HeadlessBackend& backend) {
     return loaded;
 }
 
+// The build `options` name (the first of `builds` for none), or null.
+const GameBuild* FindBuild(const std::vector<GameBuild>& builds, const ProgramOptions& options) {
+    if (options.build.empty()) return builds.empty() ? nullptr : &builds.front();
+    const auto found = std::find_if(builds.begin(), builds.end(),
+                                    [&](const GameBuild& b) { return b.name == options.build; });
+    return found == builds.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
-std::optional<std::string> CheckOptions(const ProgramOptions& options) {
+std::optional<std::string> CheckOptions(const std::vector<GameBuild>& builds,
+                                        const ProgramOptions& options) {
     engine::LogType level = engine::LogType::Info;
     if (!engine::Log::ParseLevel(options.log_level, level)) {
         return "unknown log level '" + options.log_level + "' (info, warning, error, exception)";
     }
-    const bool known_build = std::any_of(Builds().begin(), Builds().end(), [&](const GameBuild& b) {
-        return b.name == options.build;
-    });
-    if (!known_build) return "unknown build '" + options.build + "'";
+    if (builds.empty()) return std::string("the program has no builds");
+    if (FindBuild(builds, options) == nullptr) return "unknown build '" + options.build + "'";
     const auto text = [](double value) {
         std::ostringstream out;
         out << value;
@@ -109,18 +109,16 @@ std::optional<std::string> CheckOptions(const ProgramOptions& options) {
     return std::nullopt;
 }
 
-int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream& out) {
+int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& options,
+               std::istream* script, std::ostream& out) {
     engine::MainThread::BindToCurrentThread();
-    if (const auto problem = CheckOptions(options)) {
-        std::cerr << "brumo: " << *problem << "\n";
+    if (const auto problem = CheckOptions(builds, options)) {
+        std::cerr << options.program_name << ": " << *problem << "\n";
         return 2;
     }
     engine::LogType level = engine::LogType::Info;
     (void)engine::Log::ParseLevel(options.log_level, level);
-    const GameBuild* build = nullptr;
-    for (const auto& b : Builds()) {
-        if (b.name == options.build) build = &b;
-    }
+    const GameBuild* build = FindBuild(builds, options);
     engine::headless::HeadlessBackend backend;
     (void)backend.SetFrameSeconds(options.dt);
 
@@ -131,7 +129,8 @@ int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream
     engine::Log::AddSink(capture);
 
     engine::Resources::SetRoot(std::filesystem::path(options.content) / "Resources");
-    const std::string prefs_path = options.prefs.empty() ? DefaultPrefsPath() : options.prefs;
+    const std::string prefs_path =
+        options.prefs.empty() ? DefaultPrefsPath(options.program_name) : options.prefs;
     engine::Application::state().persistent_data_path =
         std::filesystem::path(prefs_path).parent_path().string();
     if (!engine::Prefs::OpenFile(prefs_path)) {

@@ -5,21 +5,21 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brumo_app {
 
-// A game build the program can run: `setup` fills the build list and registers the build's
-// templates and start-up initialisers.
+// A game build a program can run: `setup` fills the build list and registers the build's
+// templates and start-up initialisers. A program (the `brumo` program, or a game's own) passes
+// the builds it knows to the functions below.
 struct GameBuild {
     std::string name;
     std::function<void()> setup;
 };
 
-[[nodiscard]] const std::vector<GameBuild>& Builds();
-
 struct ProgramOptions {
-    std::string build = "brawler";
+    std::string build;                   // empty: the first of the program's builds
     std::optional<std::int64_t> frames;  // at most kMaxStepFrames
     std::optional<double> seconds;       // finite, at most kMaxStepFrames frames of dt
     double dt = 1.0 / 60.0;              // finite, at least kMinFrameSeconds
@@ -28,19 +28,30 @@ struct ProgramOptions {
     std::string script;                  // "-" = standard input
     std::string log_level = "info";
     bool development = false;  // a development build: the framework's log categories are on
+    std::string program_name = "brumo";  // begins the messages on stderr; names the prefs folder
 };
 
-// The preference file used when none is given: $XDG_DATA_HOME/brumo/prefs.db, else
-// ~/.local/share/brumo/prefs.db.
-[[nodiscard]] std::string DefaultPrefsPath();
+// The preference file used when none is given: $XDG_DATA_HOME/PROGRAM/prefs.db, else
+// ~/.local/share/PROGRAM/prefs.db, so that each game keeps its own. A program name that is no
+// plain file name (empty, "." or "..", or holding a slash) reads as "brumo".
+[[nodiscard]] std::string DefaultPrefsPath(std::string_view program = "brumo");
 
-// Why `options` cannot run (unknown build or log level, a number out of range), or nullopt.
-[[nodiscard]] std::optional<std::string> CheckOptions(const ProgramOptions& options);
+// Why `options` cannot run with `builds` (no builds, unknown build or log level, a number out of
+// range), or nullopt.
+[[nodiscard]] std::optional<std::string> CheckOptions(const std::vector<GameBuild>& builds,
+                                                      const ProgramOptions& options);
 
 // Runs a build headless: before-first-scene initialisers, scene 0, after-first-scene
 // initialisers, then frames (`frames`, `seconds`, then the script; 5 seconds when none is
 // given). Script answers go to `out`. Returns the process exit code: 2, with the reason on
-// stderr, when CheckOptions refuses the options.
-int RunProgram(const ProgramOptions& options, std::istream* script, std::ostream& out);
+// stderr, when CheckOptions refuses the options. Main thread only (it binds the engine to it).
+int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& options,
+               std::istream* script, std::ostream& out);
+
+// A program's whole command line: `PROGRAM run [--build NAME] [--frames N] [--seconds S]
+// [--dt SECONDS] [--content DIR] [--prefs FILE] [--script FILE|-] [--log-level LEVEL]
+// [--development]` runs one of `builds` with RunProgram, script answers on standard output.
+// Returns the exit code: 2 for a bad command line or an unreadable script.
+int ProgramMain(int argc, char** argv, const std::vector<GameBuild>& builds);
 
 }  // namespace brumo_app

@@ -1,15 +1,20 @@
 #include "program.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/scene.h"
 #include "engine/core/static_reset.h"
+#include "game_builds.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -40,7 +45,7 @@ protected:
         options.log_level = "exception";  // keep stderr quiet; the script's `log` reads the capture
         std::istringstream in(script);
         std::ostringstream out;
-        EXPECT_EQ(brumo_app::RunProgram(options, &in, out), 0);
+        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
         return out.str();
     }
     fs::path dir_;
@@ -100,9 +105,10 @@ TEST_F(ProgramTest, OptionsOutOfRangeAreRefused) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto reason = brumo_app::CheckOptions(row.options);
+        const auto reason = brumo_app::CheckOptions(brumo_app::GameBuilds(), row.options);
         EXPECT_EQ(reason.value_or(""), row.reason);
     }
+    EXPECT_EQ(brumo_app::CheckOptions({}, {}).value_or(""), "the program has no builds");
 
     brumo_app::ProgramOptions options;
     options.build = "demo";
@@ -112,7 +118,7 @@ TEST_F(ProgramTest, OptionsOutOfRangeAreRefused) {
     std::istringstream script("scene\n");
     std::ostringstream out;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(brumo_app::RunProgram(options, &script, out), 2);
+    EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &script, out), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "brumo: --seconds must be a finite number\n");
     EXPECT_EQ(out.str(), "") << "nothing ran";
 }
@@ -127,6 +133,50 @@ TEST_F(ProgramTest, ScriptLinesEndingInCarriageReturnsRead) {
 TEST_F(ProgramTest, GuardedInitialisersRunByDefault) {
     const std::string answers = Run("log\n");
     EXPECT_THAT(answers, testing::Not(testing::HasSubstr("by Brumo Settings.")));
+}
+
+// A game's program passes builds of its own; with none named the first one runs.
+TEST_F(ProgramTest, GameBuildsOfTheProgramsOwnRunFirstByDefault) {
+    const auto one_scene = [](const char* name) {
+        return [name] { engine::SceneManager::SetBuildList({{name, [](engine::Scene&) {}}}); };
+    };
+    const std::vector<brumo_app::GameBuild> builds = {{"first", one_scene("FirstScene")},
+                                                      {"second", one_scene("SecondScene")}};
+    for (const auto& [build, scene] : {std::pair{"", "FirstScene"}, {"second", "SecondScene"}}) {
+        SCOPED_TRACE(build);
+        engine::StaticReset::ResetAll();
+        brumo_app::ProgramOptions options;
+        options.build = build;
+        options.content = (dir_ / "content").string();
+        options.prefs = (dir_ / "prefs.db").string();
+        options.log_level = "exception";
+        std::istringstream in("scene\n");
+        std::ostringstream out;
+        EXPECT_EQ(brumo_app::RunProgram(builds, options, &in, out), 0);
+        EXPECT_EQ(out.str(), std::string("ok ") + scene + "\n");
+    }
+}
+
+// Each program keeps its preferences in a folder of its own name, never outside the data folder.
+TEST_F(ProgramTest, DefaultPreferencesLiveInAFolderOfTheProgram) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string old = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    const std::pair<const char*, const char*> rows[] = {
+        {"brumo", "/data/brumo/prefs.db"}, {"hello", "/data/hello/prefs.db"},
+        {"", "/data/brumo/prefs.db"},      {"..", "/data/brumo/prefs.db"},
+        {"a/b", "/data/brumo/prefs.db"},
+    };
+    for (const auto& [program, path] : rows) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(brumo_app::DefaultPrefsPath(program), path);
+    }
+    EXPECT_EQ(brumo_app::DefaultPrefsPath(), "/data/brumo/prefs.db");
+    if (saved != nullptr) {
+        ::setenv("XDG_DATA_HOME", old.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 }  // namespace
