@@ -10,6 +10,7 @@
 
 #include "automation.h"
 #include "content/brawler_build.h"
+#include "content/career_build.h"
 #include "content/demo_build.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -28,6 +29,7 @@ namespace brumo_app {
 const std::vector<GameBuild>& Builds() {
     static const std::vector<GameBuild> builds = {
         {"brawler", content::SetupBrawlerBuild},
+        {"career", content::SetupCareerBuild},
         {"demo", content::SetupDemoBuild},
     };
     return builds;
