@@ -165,10 +165,11 @@ void BuildCareerMenu(engine::Scene&) {
         store.carSprites.push_back(std::move(sprite));
     }
 
-    GameObject& seasons_object = GameObject::Create("SeasonManager");
-    auto& seasons = seasons_object.AddComponent<career::SeasonManager>();
+    // The menu starts before the seasons: its start sorts the owned cars they ask about.
     GameObject& menu_object = GameObject::Create("MenuManagement");
     auto& menu = menu_object.AddComponent<career::MenuManagement>();
+    GameObject& seasons_object = GameObject::Create("SeasonManager");
+    auto& seasons = seasons_object.AddComponent<career::SeasonManager>();
     const engine::Ref<career::MenuManagement> m(&menu);
     const engine::Ref<career::SeasonManager> s(&seasons);
     menu.cameraObject = &camera;
@@ -223,8 +224,13 @@ void BuildCareerMenu(engine::Scene&) {
         mm.GetStarPlaceImages();
     };
     menu.carrierButton = &MakeButton("Career", modes, "CAREER", {-300, 0},
-                                     OnMenu(m, [collect](career::MenuManagement& mm) {
+                                     OnMenu(m, [collect, s](career::MenuManagement& mm) {
                                          collect(mm);
+                                         // Also on the way back from a level, before the
+                                         // seasons' own start has run.
+                                         if (career::SeasonManager* sm = s.get()) {
+                                             sm->CheckNormalSeasonIsOpened();
+                                         }
                                          Show(mm.GameModesPanel, false);
                                          Show(mm.CarrierPanel, true);
                                          Show(mm.SeasonPanel, true);
