@@ -18,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
+#include "engine/ui/animator.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
 #include "scenes/game_scene_components.h"
@@ -37,6 +38,10 @@ using engine::Prefs;
 using engine::TransformKind;
 using testing_support::Frame;
 using testing_support::Frames;
+
+// The scripts of a car template: the garage keeps only the wheel animation.
+class WheelDrive final : public engine::Component {};
+class Engine final : public engine::Component {};
 
 // Garage index i: class E for 0-1, D for 2-3, C for 4-5, B for 6-7, A for 8-9.
 std::string CarTable(int cars) {
@@ -77,6 +82,8 @@ protected:
         for (int i = 0; i < 10; ++i) {
             engine::Templates::Register("CarPrefabs/Car" + std::to_string(i), TransformKind::Plain,
                                         [](GameObject& root) {
+                                            root.AddComponent<WheelDrive>();
+                                            root.AddComponent<Engine>();
                                             GameObject::Create("ParkSensor", root.transform());
                                             GameObject::Create("ParkOnay", root.transform());
                                         });
@@ -146,6 +153,10 @@ protected:
         menu_->userCashText = &AddText("Coins", ui);
         menu_->selectedCarGasolineTextGarage = &AddText("Fuel", ui);
         menu_->carFailText = &AddText("CarFailText", ui);
+        menu_->rushFailText = &AddText("RushFailText", ui);
+        menu_->carLockedText = &AddText("CarLockedText", ui);
+        menu_->rushFailPopup = &GameObject::Create("RushFailPopup", ui.transform());
+        menu_->carLockedPopup = &GameObject::Create("CarLockedPopup", ui.transform());
         for (const char* name : {"CoinFailPopup", "carFailPopup", "GasolinePurchasedPanel",
                                  "GasolineFiveLiterPurchasePanel"}) {
             GameObject& popup = GameObject::Create(name, ui.transform(), TransformKind::Rect);
@@ -477,6 +488,114 @@ TEST_F(CareerMenuTest, BadGarageIndicesAreClampedAndLogged) {
     menu_->ChooseCar(5);
     EXPECT_EQ(menu_->selectedCarIndex, 0);
     EXPECT_TRUE(log_->Contains(LogType::Error, "car index 5 is outside 0 to 2"));
+}
+
+TEST_F(CareerMenuTest, ShowcasedCarsKeepOnlyTheirWheelAnimation) {
+    Build();
+    Frame();
+    GameObject* shown = GameObject::Find("Car0");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown->GetComponent<WheelDrive>(), nullptr);
+    EXPECT_EQ(shown->GetComponent<Engine>(), nullptr);
+    // Only the car on display was active when the scripts were collected.
+    EXPECT_NE(GameObject::FindByPath("Car1")->GetComponent<Engine>(), nullptr);
+}
+
+TEST_F(CareerMenuTest, TheLockedCarPopupNamesTheSeasonThatUnlocksTheClass) {
+    const struct {
+        int car;
+        const char* text;
+    } rows[] = {{8, "For unlock that car,\n Finish season 4!"},
+                {6, "For unlock that car,\n Finish season 3!"},
+                {4, "For unlock that car,\n Finish season 2!"},
+                {2, "For unlock that car,\n Finish season 1!"},
+                {0, "For unlock that car,\n Finish season 1!"}};  // E keeps the last text
+    Build();
+    for (const auto& row : rows) {
+        menu_->ChooseCar(row.car);
+        menu_->OpenCarLockedPopup();
+        EXPECT_TRUE(menu_->carLockedPopup->activeSelf());
+        EXPECT_EQ(menu_->carLockedText->text, row.text) << row.car;
+    }
+}
+
+// Hell level 7 opens "Level7"; a level outside the seasons starts without the class check.
+TEST_F(CareerMenuTest, HellLevelsAndLevelsOutsideTheSeasons) {
+    engine::SceneManager::SetBuildList({{"Loading", [](engine::Scene&) {}, 50}});
+    Prefs::SetInt("LastLevelHell", 7);
+    Build();
+    menu_->fadeGroup->alpha = 1;
+    menu_->ChangeMode(1);
+    menu_->StartGame(7);
+    EXPECT_EQ(Brumo::AsyncLoad::levelName, "Level7");
+    EXPECT_EQ(Prefs::GetInt("SelectedLevel"), 7);
+
+    TearDown();
+    SetUp();
+    engine::SceneManager::SetBuildList({{"Loading", [](engine::Scene&) {}, 50}});
+    Prefs::SetInt("LastLevel", 60);
+    Prefs::SetInt("SelectedCar", 9);  // class A: no season below 5 would take it
+    Build();
+    menu_->fadeGroup->alpha = 1;
+    menu_->StartGame(55);
+    EXPECT_EQ(Brumo::AsyncLoad::levelName, "Level55");
+    EXPECT_FALSE(menu_->carFailPopup->activeSelf());
+}
+
+TEST_F(CareerMenuTest, BonusLevelsAndRushMaps) {
+    engine::SceneManager::SetBuildList({{"Loading", [](engine::Scene&) {}, 50}});
+    Build();
+    menu_->StartBonusLevel("_levelTruck");  // not open: nothing
+    EXPECT_FALSE(menu_->levelOpened());
+    menu_->ChangeMode(1);
+    Prefs::SetInt("_levelTruckHell", 1);
+    menu_->StartBonusLevel("_levelTruck");
+    EXPECT_TRUE(menu_->levelOpened());
+    EXPECT_TRUE(MenuManagement::isBonus);
+    EXPECT_EQ(Prefs::GetInt("SelectedLevel"), 2);
+    EXPECT_EQ(Prefs::GetString("LastBonusName"), "_levelTruckHell");
+    EXPECT_EQ(Brumo::AsyncLoad::levelName, "_levelTruck");
+
+    TearDown();
+    SetUp();
+    engine::SceneManager::SetBuildList({{"Loading", [](engine::Scene&) {}, 50}});
+    Build();
+    menu_->SelectRushModeCar(0);
+    EXPECT_TRUE(menu_->rushFailPopup->activeSelf());
+    EXPECT_EQ(menu_->rushFailText->text,
+              "For unlock bus rush mode, you have to play bus bonus in career mode");
+    EXPECT_TRUE(log_->Contains(LogType::Info, "you cant enter bus mode."));
+    EXPECT_FALSE(menu_->levelOpened());
+    Prefs::SetInt("busLicense", 1);
+    Prefs::SetInt("SelectedLevel", 9);
+    menu_->SelectRushModeCar(0);
+    EXPECT_TRUE(menu_->levelOpened());
+    EXPECT_EQ(Prefs::GetInt("SelectedLevel"), 0);
+    EXPECT_EQ(Brumo::AsyncLoad::levelName, "infinite_BUS");
+}
+
+// A season's unlock animation plays the first time its page is reached after it opened; later
+// the lock cover is just hidden.
+TEST_F(CareerMenuTest, ASeasonsUnlockAnimationPlaysOnce) {
+    Prefs::SetInt("TotalStarCount", 25);
+    Own(2);
+    Build();
+    GameObject& cover = GameObject::Create("Cover", TransformKind::Rect);
+    auto& animator = cover.AddComponent<engine::Animator>();
+    animator.set_enabled(false);
+    seasons_->seasons[1].lockedScreen = &cover;
+    seasons_->CheckSeason(1);
+    EXPECT_TRUE(animator.enabled());
+    EXPECT_EQ(Prefs::GetInt("S1Anim"), 1);
+    EXPECT_EQ(Prefs::GetInt("LastSeason"), 1);
+    EXPECT_TRUE(cover.activeSelf());
+    Frames(static_cast<int>(2.5 * 60) + 2);
+    EXPECT_FALSE(cover.activeSelf()) << "hidden 2.5 s later";
+    cover.SetActive(true);
+    animator.set_enabled(false);
+    seasons_->CheckSeason(1);
+    EXPECT_FALSE(animator.enabled());
+    EXPECT_FALSE(cover.activeSelf());
 }
 
 }  // namespace career_menu_test
