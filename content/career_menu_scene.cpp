@@ -234,6 +234,8 @@ void BuildCareerMenu(engine::Scene&) {
                                          Show(mm.GameModesPanel, false);
                                          Show(mm.CarrierPanel, true);
                                          Show(mm.SeasonPanel, true);
+                                         // The map covers the garage's car: the camera closes.
+                                         mm.CameraFOVAdjuster(true);
                                          mm.ChangeMode(0);
                                          mm.CheckIsBonusModeOpened();
                                          if (career::stageChange* pages = mm.StageChange.get()) {
@@ -245,7 +247,10 @@ void BuildCareerMenu(engine::Scene&) {
                                             career::SeasonManager* sm = s.get();
                                             if (sm == nullptr) return;
                                             collect(mm);
-                                            if (sm->isHellSeasonOpened) Show(mm.CarrierPanel, true);
+                                            if (sm->isHellSeasonOpened) {
+                                                Show(mm.CarrierPanel, true);
+                                                mm.CameraFOVAdjuster(true);
+                                            }
                                             sm->OpenHellModeButton();
                                             mm.CheckIsBonusModeOpened();
                                         }));
