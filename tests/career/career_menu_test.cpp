@@ -598,4 +598,47 @@ TEST_F(CareerMenuTest, ASeasonsUnlockAnimationPlaysOnce) {
     EXPECT_FALSE(cover.activeSelf());
 }
 
+// The pages start at the stored season, off to the right; a move slides the current page in,
+// hiding the arrows for 0.8 s; the last page has no right arrow.
+TEST_F(CareerMenuTest, SeasonPagesSlideAndTheArrowsFollow) {
+    Prefs::SetInt("LastSeason", 1);
+    Build();
+    GameObject& pages = GameObject::Create("Pages", TransformKind::Rect);
+    for (int i = 0; i < 5; ++i) GameObject::Create("Page", pages.transform(), TransformKind::Rect);
+    GameObject& left = GameObject::Create("Left");
+    GameObject& right = GameObject::Create("Right");
+    auto& stage = pages.AddComponent<career::stageChange>();
+    stage.solOk = &left;
+    stage.sagOk = &right;
+    const auto x = [&](int i) {
+        return pages.transform().GetChild(i)->gameObject().rectTransform()->anchoredPosition.x;
+    };
+    stage.OpenSeason();
+    EXPECT_EQ(stage.selectedPage, 1);
+    EXPECT_FLOAT_EQ(x(0), -850);
+    EXPECT_FLOAT_EQ(x(1), 850);
+    Frames(120);
+    EXPECT_NEAR(x(1), 0, 1);
+    EXPECT_TRUE(left.activeSelf());
+    EXPECT_TRUE(right.activeSelf());
+
+    stage.rightMenu();
+    EXPECT_EQ(stage.yon, 1);
+    Frame();
+    EXPECT_FALSE(left.activeSelf());
+    EXPECT_FALSE(right.activeSelf());
+    Frames(60);
+    EXPECT_TRUE(right.activeSelf());
+    stage.rightMenu();
+    stage.rightMenu();
+    stage.rightMenu();  // already on the last page
+    EXPECT_EQ(stage.selectedPage, 4);
+    Frames(60);
+    EXPECT_FALSE(right.activeSelf());
+    EXPECT_TRUE(left.activeSelf());
+    stage.leftMenu();
+    EXPECT_EQ(stage.yon, -1);
+    EXPECT_EQ(stage.selectedPage, 3);
+}
+
 }  // namespace career_menu_test
