@@ -1,6 +1,7 @@
 #include "game_builds.h"
 
 #include "content/brawler_build.h"
+#include "content/career_build.h"
 #include "content/demo_build.h"
 
 namespace brumo_app {
@@ -8,6 +9,7 @@ namespace brumo_app {
 const std::vector<GameBuild>& GameBuilds() {
     static const std::vector<GameBuild> builds = {
         {"brawler", content::SetupBrawlerBuild},
+        {"career", content::SetupCareerBuild},
         {"demo", content::SetupDemoBuild},
     };
     return builds;

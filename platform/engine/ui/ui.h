@@ -262,10 +262,25 @@ private:
     [[nodiscard]] bool FitsAt(int size, Vector2 box) const;
 };
 
+// The tints of a control in its states, as configured with the scene. Headless nothing is drawn;
+// content and tests read and set them.
+struct ColorBlock {
+    Color normalColor = Color::white();
+    Color highlightedColor{0.9608f, 0.9608f, 0.9608f, 1};
+    Color pressedColor{0.7843f, 0.7843f, 0.7843f, 1};
+    Color selectedColor{0.9608f, 0.9608f, 0.9608f, 1};
+    Color disabledColor{0.7843f, 0.7843f, 0.7843f, 0.502f};
+    float colorMultiplier = 1;
+    float fadeDuration = 0.1f;
+
+    bool operator==(const ColorBlock&) const = default;
+};
+
 // Base of the controls a player can use.
 class Selectable : public Component {
 public:
     bool interactable = true;
+    ColorBlock colors;
     // The graphic that shows the control's state (a toggle's flag, a button's body).
     Ref<Graphic> targetGraphic;
 
@@ -276,11 +291,30 @@ protected:
     Selectable() = default;
 };
 
+// A button's click listeners in two kinds: those set with the scene (content code wiring the
+// scene it builds, AddPersistentListener) and those added at run time (Add). A click calls the
+// scene-set ones first, then the run-time ones. RemoveAllListeners and Clear drop only the
+// run-time ones, so a game can rewire a button without losing what the scene set.
+class ButtonClickedEvent : public Event<> {
+public:
+    void AddPersistentListener(Listener listener) { persistent_.Add(std::move(listener)); }
+    void RemoveAllListeners() { Clear(); }
+    [[nodiscard]] std::size_t persistentCount() const { return persistent_.size(); }
+
+    void Invoke() const {
+        persistent_.Invoke();
+        Event<>::Invoke();
+    }
+
+private:
+    Event<> persistent_;
+};
+
 // Calls onClick when tapped, while it is interactable (also through its canvas groups). A
 // non-interactable button still takes the tap, so nothing below it is clicked.
 class Button : public Selectable, public IPointerClickHandler {
 public:
-    Event<> onClick;
+    ButtonClickedEvent onClick;
 
     void OnPointerClick(const PointerEventData& data) override;
 };
