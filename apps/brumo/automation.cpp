@@ -23,6 +23,8 @@
 #include "engine/input/input.h"
 #include "engine/io/prefs.h"
 #include "engine/ui/ui.h"
+#include "purchases/billing_manager_base.h"
+#include "sim/store.h"
 
 namespace brumo_app {
 
@@ -435,6 +437,27 @@ std::string ObjectTree(Session&, const Line& l, std::string_view usage) {
     return Lines(lines);
 }
 
+// The simulated store's tool commands: the words after "store" go to the store as they are.
+std::string Store(Session&, const Line& l, std::string_view usage) {
+    if (l.args() == 0) return Usage(usage);
+    std::string arguments;
+    for (std::size_t i = 0; i < l.args(); ++i) arguments += (i == 0 ? "" : " ") + l.arg(i);
+    return sim::store::RunCommand(arguments);
+}
+
+// Starts a purchase the way a buy button does; its result arrives frames later.
+std::string Purchase(Session&, const Line& l, std::string_view usage) {
+    if (l.args() != 1) return Usage(usage);
+    Brumo::IAP::BillingManagerBase::Purchase(l.arg(0));
+    return "ok";
+}
+
+std::string Restore(Session&, const Line& l, std::string_view usage) {
+    if (l.args() != 0) return Usage(usage);
+    Brumo::IAP::BillingManagerBase::RestoreProducts();
+    return "ok";
+}
+
 std::string Quit(Session& s, const Line&, std::string_view) {
     s.finished = true;
     return "ok";
@@ -465,6 +488,9 @@ constexpr Command kCommands[] = {
     {"timescale", "timescale [SCALE]", TimeScale},
     {"log", "log", LogLines},
     {"tree", "tree [PATH]", ObjectTree},
+    {"store", "store outcome ID OUTCOME|owned|pending|finish", Store},
+    {"purchase", "purchase PRODUCT", Purchase},
+    {"restore", "restore", Restore},
     {"quit", "quit", Quit},
 };
 
