@@ -4,6 +4,7 @@
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
+#include "content/warning_panel_template.h"
 #include "core/core_startup.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/ui.h"
 #include "localization/init_localization.h"
 #include "localization/languages.h"
+#include "localization/localization_manager.h"
 #include "scenes/game_scene_components.h"
 #include "scenes/game_scene_offers.h"
 #include "scenes/game_scenes.h"
@@ -18,7 +20,10 @@
 #include "scenes/scene_loader_base.h"
 #include "scenes/splash_movie.h"
 #include "sim/install.h"
+#include "ui/dialogue_panel.h"
 #include "ui/service_message.h"
+#include "ui/ui_hooks.h"
+#include "ui/warning_panel.h"
 
 namespace content {
 
@@ -63,6 +68,8 @@ void BuildMainMenu(engine::Scene&) {
     GameObject& canvas = MakeCanvas();
     MakeTitle(canvas, "MainMenu");
     MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1");
+    // The back key asks whether to quit.
+    GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
 
 void BuildLevel(engine::Scene& scene) {
@@ -94,6 +101,15 @@ void WireSceneHooks() {
         },
         [] { Brumo::ServiceMessage::Hide(0); });
     SceneHooks::SetCurrentLanguage([] { return Languages::GetLanguage(); });
+    SceneHooks::SetNoConnectionWarning([] { Brumo::WarningPanel::ShowNoConnection(true, true); });
+}
+
+// The panels sit below localization too: their language and texts come through hooks.
+void WireUiHooks() {
+    Brumo::UiHooks::SetCurrentLanguage([] { return Languages::GetLanguage(); });
+    Brumo::UiHooks::SetGetString([](std::string_view key, std::string_view def) {
+        return Brumo::LocalizationManager::GetString(key, def);
+    });
 }
 
 void WireAds() {
@@ -140,9 +156,11 @@ void SetupBrawlerBuild() {
 
     RegisterFadeScreen();
     RegisterServiceMessage();
+    RegisterWarningPanel();
     Brumo::MarkGameSceneOffers();
     WireAds();
     WireSceneHooks();
+    WireUiHooks();
     RegisterInitialisers();
 }
 
