@@ -6,9 +6,11 @@
 
 #include "core/ads_interop.h"
 #include "core/agent_object.h"
+#include "core/service_container.h"
 #include "core/utils.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
+#include "engine/input/device.h"
 
 namespace Brumo {
 
@@ -132,6 +134,7 @@ void OrderedViewsManager::EnsureInit() {
     if (s.initialised) return;
     s.initialised = true;
     ADS::Core::AdsInterop::OnFullscreenAdVisibilityChanged += &OnFullscreenAdVisibilityChanged;
+    if (engine::Application::isEditor()) ServiceContainer::AddComponent<OrderedViewsComponent>();
 }
 
 Node* OrderedViewsManager::topNode() { return Stack().top.get(); }

@@ -87,6 +87,10 @@ private:
     static void EnsureInit();
 };
 
+// An empty marker on the service container, added in the editor only, so the stack can be found
+// while inspecting the running game.
+class OrderedViewsComponent : public engine::Component {};
+
 // Makes a scene object a view: it joins the stack when enabled and leaves it when disabled or
 // destroyed; when the stack hides it, it is deactivated (without leaving the stack) and comes
 // back when uncovered.
