@@ -62,8 +62,9 @@ public:
                     isOrderedView);
     }
     [[nodiscard]] static bool IsShown();
-    // The live panel, or null.
+    // The live panel (the agent), or null.
     [[nodiscard]] static WarningPanel* Current();
+    [[nodiscard]] static WarningPanel* Instance() { return Current(); }
     // Deprecated: "Not recommended. Better buffer self panel and call HideMessage() instead."
     static void Hide();
 
