@@ -151,6 +151,23 @@ TEST_F(OrderedViewsTest, LostAndFailingViewsAreDropped) {
     EXPECT_TRUE(log_->Contains(LogType::Error, "Ordered Views: You trying remove is NULL view"));
 }
 
+// The simple pass takes the groups below the first hidden one as hidden already.
+TEST_F(OrderedViewsTest, SimplePassStopsAtTheSecondHiddenGroup) {
+    View a("A"), b("B"), c("C");
+    OrderedViewsManager::AddView(&a, 3);
+    OrderedViewsManager::AddView(&b, 2);
+    OrderedViewsManager::AddView(&c, 1);
+    auto* node_b = OrderedViewsManager::topNode()->down();
+    auto* node_c = node_b->down();
+    node_b->visible = true;  // states that went stale
+    node_c->visible = true;
+    OrderedViewsManager::Refresh(true);
+    EXPECT_EQ(b.told, (Told{false, false}));
+    EXPECT_EQ(c.told, (Told{false}));  // not reached
+    OrderedViewsManager::Refresh(false);
+    EXPECT_EQ(c.told, (Told{false, false}));
+}
+
 TEST_F(OrderedViewsTest, OrderedGameObjectHidesByDeactivationAndLeavesWhenDisabled) {
     View below("Below");
     OrderedViewsManager::AddView(&below, 1);
