@@ -4,6 +4,7 @@
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
+#include "content/ui_hooks_wiring.h"
 #include "content/warning_panel_template.h"
 #include "core/core_startup.h"
 #include "engine/core/game_object.h"
@@ -12,7 +13,6 @@
 #include "engine/ui/ui.h"
 #include "localization/init_localization.h"
 #include "localization/languages.h"
-#include "localization/localization_manager.h"
 #include "scenes/game_scene_components.h"
 #include "scenes/game_scene_offers.h"
 #include "scenes/game_scenes.h"
@@ -22,7 +22,6 @@
 #include "sim/install.h"
 #include "ui/dialogue_panel.h"
 #include "ui/service_message.h"
-#include "ui/ui_hooks.h"
 #include "ui/warning_panel.h"
 
 namespace content {
@@ -102,14 +101,6 @@ void WireSceneHooks() {
         [] { Brumo::ServiceMessage::Hide(0); });
     SceneHooks::SetCurrentLanguage([] { return Languages::GetLanguage(); });
     SceneHooks::SetNoConnectionWarning([] { Brumo::WarningPanel::ShowNoConnection(true, true); });
-}
-
-// The panels sit below localization too: their language and texts come through hooks.
-void WireUiHooks() {
-    Brumo::UiHooks::SetCurrentLanguage([] { return Languages::GetLanguage(); });
-    Brumo::UiHooks::SetGetString([](std::string_view key, std::string_view def) {
-        return Brumo::LocalizationManager::GetString(key, def);
-    });
 }
 
 void WireAds() {

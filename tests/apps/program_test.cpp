@@ -133,6 +133,11 @@ TEST_F(ProgramTest, GuardedInitialisersRunByDefault) {
 
 namespace {
 
+// The program run of the tests below: one place to follow the program's signature.
+int RunBuild(const brumo_app::ProgramOptions& options, std::istream& script, std::ostream& out) {
+    return brumo_app::RunProgram(options, &script, out);
+}
+
 // The brawler menu's quit dialogue ends the program, which saves what the game stored: the lines
 // after the accept are never read, and a second run finds the value.
 TEST_F(ProgramTest, AcceptingTheQuitDialogueQuitsAndSaves) {
@@ -145,12 +150,12 @@ TEST_F(ProgramTest, AcceptingTheQuitDialogueQuitsAndSaves) {
         "until-scene MainMenu 20\nseconds 0.5\nkey escape\nframes 2\npref set QuitProbe int 7\n"
         "tap ServiceContainer/ServiceCanvas/WarningPanel/Panel/AcceptButton\nscene\n");
     std::ostringstream out;
-    ASSERT_EQ(brumo_app::RunProgram(options, &first, out), 0);
+    ASSERT_EQ(RunBuild(options, first, out), 0);
     EXPECT_THAT(out.str(), testing::Not(testing::HasSubstr("MainMenu\n")));  // no `scene` answer
     engine::StaticReset::ResetAll();
     std::istringstream second("pref get QuitProbe\n");
     std::ostringstream again;
-    ASSERT_EQ(brumo_app::RunProgram(options, &second, again), 0);
+    ASSERT_EQ(RunBuild(options, second, again), 0);
     EXPECT_EQ(again.str(), "ok int 7\n");
 }
 
@@ -171,7 +176,7 @@ TEST_F(ProgramTest, UnloadableFirstSceneShowsTheNoConnectionPanel) {
         "seconds 2\nscene\nexists ServiceContainer/ServiceCanvas/WarningPanel\n"
         "active ServiceContainer/ServiceCanvas/WarningPanel/Panel/Image\n");
     std::ostringstream out;
-    ASSERT_EQ(brumo_app::RunProgram(options, &script, out), 0);
+    ASSERT_EQ(RunBuild(options, script, out), 0);
     EXPECT_EQ(out.str(), "ok\nok InitScene\nok true\nok true\n");
 }
 
