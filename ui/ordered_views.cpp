@@ -134,6 +134,8 @@ void OrderedViewsManager::EnsureInit() {
     if (s.initialised) return;
     s.initialised = true;
     ADS::Core::AdsInterop::OnFullscreenAdVisibilityChanged += &OnFullscreenAdVisibilityChanged;
+    // An advert already on screen at first use hides the first views too.
+    s.global_visible = !ADS::Core::AdsInterop::isFullscreenAdVisible();
     if (engine::Application::isEditor()) ServiceContainer::AddComponent<OrderedViewsComponent>();
 }
 

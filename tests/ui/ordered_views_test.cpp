@@ -122,6 +122,15 @@ TEST_F(OrderedViewsTest, FullscreenAdvertHidesEveryViewAndRestoresTheTopGroup) {
     EXPECT_TRUE(OrderedViewsManager::IsVisibilityAny());
 }
 
+TEST_F(OrderedViewsTest, AdvertOnScreenBeforeFirstUseHidesTheFirstView) {
+    Brumo::ADS::Core::AdsInterop::set_isFullscreenAdVisible(true);
+    View a("A");
+    OrderedViewsManager::AddView(&a, 0);
+    EXPECT_TRUE(a.told.empty());
+    Brumo::ADS::Core::AdsInterop::set_isFullscreenAdVisible(false);
+    EXPECT_EQ(a.told, (Told{true}));
+}
+
 TEST_F(OrderedViewsTest, LostAndFailingViewsAreDropped) {
     View a("A");
     auto lost = std::make_unique<View>("Lost");
