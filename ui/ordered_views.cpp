@@ -9,8 +9,8 @@
 #include "core/service_container.h"
 #include "core/utils.h"
 #include "engine/core/log.h"
-#include "engine/core/static_reset.h"
 #include "engine/input/device.h"
+#include "ui/ui_static_reset.h"
 
 namespace Brumo {
 
@@ -26,7 +26,7 @@ struct StackState {
 
 StackState& Stack() {
     static StackState s;
-    static const bool registered = engine::StaticReset::Register([] {
+    static const bool registered = detail::RegisterUiReset([] {
         // Unlinked from the top one by one, so a long chain is not freed recursively.
         std::shared_ptr<Node> node = s.top;
         while (node) {

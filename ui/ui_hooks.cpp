@@ -1,7 +1,7 @@
 #include "ui/ui_hooks.h"
 
 #include "engine/core/guard.h"
-#include "engine/core/static_reset.h"
+#include "ui/ui_static_reset.h"
 
 namespace Brumo {
 
@@ -14,7 +14,7 @@ struct Hooks {
 
 Hooks& TheHooks() {
     static Hooks hooks;
-    static const bool registered = engine::StaticReset::Register([] { hooks = Hooks{}; });
+    static const bool registered = detail::RegisterUiReset([] { hooks = Hooks{}; });
     (void)registered;
     return hooks;
 }

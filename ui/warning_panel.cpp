@@ -17,13 +17,13 @@
 #include "core/service_container.h"
 #include "core/utils.h"
 #include "engine/core/log.h"
-#include "engine/core/static_reset.h"
 #include "engine/core/templates.h"
 #include "engine/core/time.h"
 #include "engine/input/device.h"
 #include "engine/io/resources.h"
 #include "ui/small_components.h"
 #include "ui/ui_hooks.h"
+#include "ui/ui_static_reset.h"
 
 namespace Brumo {
 
@@ -38,7 +38,7 @@ struct PanelState {
 
 PanelState& Panels() {
     static PanelState s;
-    static const bool registered = engine::StaticReset::Register([] { s = PanelState{}; });
+    static const bool registered = detail::RegisterUiReset([] { s = PanelState{}; });
     (void)registered;
     return s;
 }
