@@ -524,8 +524,16 @@ std::string Type(Session& s, const Line& l, std::string_view usage) {
     engine::GameObject* selected =
         events != nullptr ? events->currentSelectedGameObject() : nullptr;
     auto* field = selected != nullptr ? selected->GetComponent<engine::InputField>() : nullptr;
-    if (field == nullptr || !field->isActiveAndEnabled())
-        return Error("no input field is selected");
+    if (field == nullptr || !field->isActiveAndEnabled()) {
+        // A field that code focused without selecting it (ActivateInputField) takes the text too.
+        field = nullptr;
+        for (engine::GameObject* root : engine::AllRootObjects()) {
+            for (engine::InputField* f : root->GetComponentsInChildren<engine::InputField>()) {
+                if (field == nullptr && f->isFocused() && f->isActiveAndEnabled()) field = f;
+            }
+        }
+    }
+    if (field == nullptr) return Error("no input field is selected");
     field->AppendTextFromInput(*typed);
     s.backend.StepFrame();
     return "ok " + EscapeText(field->text());

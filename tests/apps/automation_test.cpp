@@ -311,6 +311,10 @@ TEST_F(AutomationTest, TypeGoesIntoTheSelectedInputField) {
     EXPECT_EQ(automation_->Execute("type"),
               "error usage: type TEXT (into the selected input field)");
     EXPECT_EQ(field.text(), "1234");
+    // A field focused from code, with nothing selected, takes the text as well.
+    engine::EventSystem::current()->SetSelectedGameObject(nullptr);
+    field.ActivateInputField();
+    EXPECT_EQ(automation_->Execute("type 5"), "ok 12345");
 }
 
 }  // namespace
