@@ -409,40 +409,6 @@ std::string TimeScale(Session&, const Line& l, std::string_view usage) {
     return "ok " + FormatFloat(engine::Time::timeScale());
 }
 
-std::string LogLines(Session& s, const Line& l, std::string_view usage) {
-    if (l.args() != 0) return Usage(usage);
-    std::vector<std::string> lines;
-    if (s.log == nullptr) return Lines(lines);
-    for (const auto& entry : s.log->Take()) {
-        std::string text = std::string(engine::LogTypeName(entry.type)) + " " + entry.message;
-        // One answer line per entry: a message's own line breaks would break the count.
-        for (char& c : text) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
-        lines.push_back(text);
-    }
-    return Lines(lines);
-}
-
-std::string ObjectTree(Session&, const Line& l, std::string_view usage) {
-    std::vector<std::string> lines;
-    if (l.args() == 1) {
-        const engine::GameObject* go = engine::GameObject::FindByPath(l.arg(0));
-        if (go == nullptr) return Error("no object at " + l.arg(0));
-        Tree(*go, 0, lines);
-    } else if (l.args() == 0) {
-        for (const engine::GameObject* root : engine::AllRootObjects()) Tree(*root, 0, lines);
-    } else {
-        return Usage(usage);
-    }
-    return Lines(lines);
-}
-
-std::string Quit(Session& s, const Line&, std::string_view) {
-    s.finished = true;
-    return "ok";
-}
-
 // A whole number in [low, high] from a script word, or nothing.
 std::optional<int> IntArg(const std::string& text, int low, int high) {
     std::int64_t v = 0;
@@ -539,6 +505,40 @@ std::string Type(Session& s, const Line& l, std::string_view usage) {
     return "ok " + EscapeText(field->text());
 }
 
+std::string LogLines(Session& s, const Line& l, std::string_view usage) {
+    if (l.args() != 0) return Usage(usage);
+    std::vector<std::string> lines;
+    if (s.log == nullptr) return Lines(lines);
+    for (const auto& entry : s.log->Take()) {
+        std::string text = std::string(engine::LogTypeName(entry.type)) + " " + entry.message;
+        // One answer line per entry: a message's own line breaks would break the count.
+        for (char& c : text) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        lines.push_back(text);
+    }
+    return Lines(lines);
+}
+
+std::string ObjectTree(Session&, const Line& l, std::string_view usage) {
+    std::vector<std::string> lines;
+    if (l.args() == 1) {
+        const engine::GameObject* go = engine::GameObject::FindByPath(l.arg(0));
+        if (go == nullptr) return Error("no object at " + l.arg(0));
+        Tree(*go, 0, lines);
+    } else if (l.args() == 0) {
+        for (const engine::GameObject* root : engine::AllRootObjects()) Tree(*root, 0, lines);
+    } else {
+        return Usage(usage);
+    }
+    return Lines(lines);
+}
+
+std::string Quit(Session& s, const Line&, std::string_view) {
+    s.finished = true;
+    return "ok";
+}
+
 // ---------------------------------------------------------------------------------------------
 // [table]
 
@@ -562,13 +562,13 @@ constexpr Command kCommands[] = {
     {"app", "app pause|resume|focus|unfocus|quit", App},
     {"pref", "pref get|set|delete|save ...", Pref},
     {"timescale", "timescale [SCALE]", TimeScale},
-    {"log", "log", LogLines},
-    {"tree", "tree [PATH]", ObjectTree},
     {"screen", "screen [W H] (whole pixels, 1 to 65536)", ScreenSize},
     {"safearea", "safearea [X Y W H]", SafeArea},
     {"orientation", "orientation [portrait|portrait-upside-down|landscape-left|landscape-right]",
      Orientation},
     {"type", "type TEXT (into the selected input field)", Type},
+    {"log", "log", LogLines},
+    {"tree", "tree [PATH]", ObjectTree},
     {"quit", "quit", Quit},
 };
 
