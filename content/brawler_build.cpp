@@ -4,6 +4,8 @@
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
+#include "content/ui_hooks_wiring.h"
+#include "content/warning_panel_template.h"
 #include "core/core_startup.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -19,7 +21,9 @@
 #include "scenes/scene_loader_base.h"
 #include "scenes/splash_movie.h"
 #include "sim/install.h"
+#include "ui/dialogue_panel.h"
 #include "ui/service_message.h"
+#include "ui/warning_panel.h"
 
 namespace content {
 
@@ -64,6 +68,8 @@ void BuildMainMenu(engine::Scene&) {
     GameObject& canvas = MakeCanvas();
     MakeTitle(canvas, "MainMenu");
     MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1");
+    // The back key asks whether to quit.
+    GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
 
 void BuildLevel(engine::Scene& scene) {
@@ -96,6 +102,7 @@ void WireSceneHooks() {
         },
         [] { Brumo::ServiceMessage::Hide(0); });
     SceneHooks::SetCurrentLanguage([] { return Languages::GetLanguage(); });
+    SceneHooks::SetNoConnectionWarning([] { Brumo::WarningPanel::ShowNoConnection(true, true); });
 }
 
 void WireAds() {
@@ -142,9 +149,11 @@ void SetupBrawlerBuild() {
 
     RegisterFadeScreen();
     RegisterServiceMessage();
+    RegisterWarningPanel();
     Brumo::MarkGameSceneOffers();
     WireAds();
     WireSceneHooks();
+    WireUiHooks();
     RegisterInitialisers();
 }
 

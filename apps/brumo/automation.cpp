@@ -20,9 +20,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/input/device.h"
 #include "engine/input/input.h"
 #include "engine/io/prefs.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_controls.h"
 #include "purchases/billing_manager_base.h"
 #include "sim/store.h"
 
@@ -408,6 +411,102 @@ std::string TimeScale(Session&, const Line& l, std::string_view usage) {
     return "ok " + FormatFloat(engine::Time::timeScale());
 }
 
+// A whole number in [low, high] from a script word, or nothing.
+std::optional<int> IntArg(const std::string& text, int low, int high) {
+    std::int64_t v = 0;
+    if (ParseInt64(text, v) != Parsed::Number || v < low || v > high) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+constexpr int kMaxScreenSide = 1 << 16;
+
+std::string ScreenSize(Session& s, const Line& l, std::string_view usage) {
+    if (l.args() == 2) {
+        const auto w = IntArg(l.arg(0), 1, kMaxScreenSide);
+        const auto h = IntArg(l.arg(1), 1, kMaxScreenSide);
+        if (!w || !h) return Usage(usage);
+        // Like a device turning: the size, the whole screen as the safe area and the
+        // orientation that goes with the proportions.
+        s.backend.SetScreenSize(*w, *h);
+    } else if (l.args() != 0) {
+        return Usage(usage);
+    }
+    return "ok " + std::to_string(engine::Screen::width()) + " " +
+           std::to_string(engine::Screen::height());
+}
+
+std::string SafeArea(Session& s, const Line& l, std::string_view usage) {
+    if (l.args() == 4) {
+        double v[4] = {};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!ParseDouble(l.arg(i), v[i])) return Usage(usage);
+            if (!std::isfinite(v[i])) return NotFinite(l.arg(i));
+        }
+        if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[3] < 0 || v[0] + v[2] > engine::Screen::width() ||
+            v[1] + v[3] > engine::Screen::height()) {
+            return Error("safe area outside the screen (" +
+                         std::to_string(engine::Screen::width()) + " x " +
+                         std::to_string(engine::Screen::height()) + ")");
+        }
+        s.backend.SetSafeArea({static_cast<float>(v[0]), static_cast<float>(v[1]),
+                               static_cast<float>(v[2]), static_cast<float>(v[3])});
+    } else if (l.args() != 0) {
+        return Usage(usage);
+    }
+    const engine::Rect a = engine::Screen::safeArea();
+    return "ok " + FormatFloat(a.x) + " " + FormatFloat(a.y) + " " + FormatFloat(a.width) + " " +
+           FormatFloat(a.height);
+}
+
+constexpr std::pair<std::string_view, engine::ScreenOrientation> kOrientations[] = {
+    {"portrait", engine::ScreenOrientation::Portrait},
+    {"portrait-upside-down", engine::ScreenOrientation::PortraitUpsideDown},
+    {"landscape-left", engine::ScreenOrientation::LandscapeLeft},
+    {"landscape-right", engine::ScreenOrientation::LandscapeRight},
+};
+
+std::string Orientation(Session&, const Line& l, std::string_view usage) {
+    if (l.args() == 1) {
+        bool known = false;
+        for (const auto& [name, value] : kOrientations) {
+            if (name == l.arg(0)) {
+                engine::Screen::set_orientation(value);
+                known = true;
+            }
+        }
+        if (!known) return Usage(usage);
+    } else if (l.args() != 0) {
+        return Usage(usage);
+    }
+    for (const auto& [name, value] : kOrientations) {
+        if (value == engine::Screen::orientation()) return "ok " + std::string(name);
+    }
+    return "ok auto-rotation";
+}
+
+std::string Type(Session& s, const Line& l, std::string_view usage) {
+    if (l.args() < 1) return Usage(usage);
+    const std::optional<std::string> typed = UnescapeText(RestAfter(l.text, 1));
+    if (!typed) return Error("bad escape in text (use \\\\, \\n or \\r)");
+    engine::EventSystem* events = engine::EventSystem::current();
+    engine::GameObject* selected =
+        events != nullptr ? events->currentSelectedGameObject() : nullptr;
+    auto* field = selected != nullptr ? selected->GetComponent<engine::InputField>() : nullptr;
+    if (field == nullptr || !field->isActiveAndEnabled()) {
+        // A field that code focused without selecting it (ActivateInputField) takes the text too.
+        field = nullptr;
+        for (engine::GameObject* root : engine::AllRootObjects()) {
+            for (engine::InputField* f : root->GetComponentsInChildren<engine::InputField>()) {
+                if (field == nullptr && f->isFocused() && f->isActiveAndEnabled()) field = f;
+            }
+        }
+    }
+    if (field == nullptr) return Error("no input field is selected");
+    field->AppendTextFromInput(*typed);
+    s.backend.StepFrame();
+    return "ok " + EscapeText(field->text());
+}
+
 std::string LogLines(Session& s, const Line& l, std::string_view usage) {
     if (l.args() != 0) return Usage(usage);
     std::vector<std::string> lines;
@@ -486,6 +585,11 @@ constexpr Command kCommands[] = {
     {"app", "app pause|resume|focus|unfocus|quit", App},
     {"pref", "pref get|set|delete|save ...", Pref},
     {"timescale", "timescale [SCALE]", TimeScale},
+    {"screen", "screen [W H] (whole pixels, 1 to 65536)", ScreenSize},
+    {"safearea", "safearea [X Y W H]", SafeArea},
+    {"orientation", "orientation [portrait|portrait-upside-down|landscape-left|landscape-right]",
+     Orientation},
+    {"type", "type TEXT (into the selected input field)", Type},
     {"log", "log", LogLines},
     {"tree", "tree [PATH]", ObjectTree},
     {"store", "store outcome ID OUTCOME|owned|pending|finish", Store},

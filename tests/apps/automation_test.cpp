@@ -10,6 +10,7 @@
 #include "engine/io/prefs.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_controls.h"
 #include "headless/headless.h"
 #include "testing/world_fixture.h"
 
@@ -255,6 +256,65 @@ TEST_F(AutomationTest, QuitEndsTheScript) {
     EXPECT_FALSE(automation_->finished());
     EXPECT_EQ(automation_->Execute("quit"), "ok");
     EXPECT_TRUE(automation_->finished());
+}
+
+}  // namespace
+
+namespace {
+
+// Device geometry is set like a device turning; each answer reads the state back.
+TEST_F(AutomationTest, ScreenSafeAreaAndOrientationAreSettable) {
+    struct Row {
+        const char* command;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"screen", "ok 1920 1080"},
+        {"screen 1080 2400", "ok 1080 2400"},
+        {"orientation", "ok portrait"},
+        {"safearea", "ok 0 0 1080 2400"},
+        {"safearea 0 0 1080 2300", "ok 0 0 1080 2300"},
+        {"safearea 0 0 1080 2401", "error safe area outside the screen (1080 x 2400)"},
+        {"safearea 0 0 -1 5", "error safe area outside the screen (1080 x 2400)"},
+        {"safearea 0 0 nan 5", "error not a finite number: nan"},
+        {"safearea 1 2 3", "error usage: safearea [X Y W H]"},
+        {"orientation landscape-right", "ok landscape-right"},
+        {"orientation sideways",
+         "error usage: orientation "
+         "[portrait|portrait-upside-down|landscape-left|landscape-right]"},
+        {"screen 0 100", "error usage: screen [W H] (whole pixels, 1 to 65536)"},
+        {"screen 2400 x", "error usage: screen [W H] (whole pixels, 1 to 65536)"},
+        {"screen 2400 1080", "ok 2400 1080"},
+        {"orientation", "ok landscape-left"},
+        {"safearea", "ok 0 0 2400 1080"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(automation_->Execute(row.command), row.answer);
+    }
+}
+
+TEST_F(AutomationTest, TypeGoesIntoTheSelectedInputField) {
+    EXPECT_EQ(automation_->Execute("type 1234"), "error no input field is selected");
+    engine::GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();
+    engine::GameObject& canvas = engine::GameObject::Create("Canvas", engine::TransformKind::Rect);
+    canvas.AddComponent<engine::Canvas>();
+    canvas.AddComponent<engine::GraphicRaycaster>();
+    engine::GameObject& pin =
+        engine::GameObject::Create("Pin", canvas.transform(), engine::TransformKind::Rect);
+    pin.AddComponent<engine::Image>();
+    auto& field = pin.AddComponent<engine::InputField>();
+    field.set_contentType(engine::InputField::ContentType::Pin);
+    EXPECT_EQ(automation_->Execute("tap Canvas/Pin"), "ok 960 540");
+    EXPECT_EQ(automation_->Execute("type 12a3"), "ok 123");
+    EXPECT_EQ(automation_->Execute("type 4"), "ok 1234");
+    EXPECT_EQ(automation_->Execute("type"),
+              "error usage: type TEXT (into the selected input field)");
+    EXPECT_EQ(field.text(), "1234");
+    // A field focused from code, with nothing selected, takes the text as well.
+    engine::EventSystem::current()->SetSelectedGameObject(nullptr);
+    field.ActivateInputField();
+    EXPECT_EQ(automation_->Execute("type 5"), "ok 12345");
 }
 
 }  // namespace

@@ -180,3 +180,54 @@ TEST_F(ProgramTest, DefaultPreferencesLiveInAFolderOfTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program run of the tests below: one place to follow the program's signature.
+int RunBuild(const brumo_app::ProgramOptions& options, std::istream& script, std::ostream& out) {
+    return brumo_app::RunProgram(brumo_app::GameBuilds(), options, &script, out);
+}
+
+// The brawler menu's quit dialogue ends the program, which saves what the game stored: the lines
+// after the accept are never read, and a second run finds the value.
+TEST_F(ProgramTest, AcceptingTheQuitDialogueQuitsAndSaves) {
+    brumo_app::ProgramOptions options;
+    options.build = "brawler";
+    options.content = (dir_ / "content").string();
+    options.prefs = (dir_ / "prefs.db").string();
+    options.log_level = "exception";
+    std::istringstream first(
+        "until-scene MainMenu 20\nseconds 0.5\nkey escape\nframes 2\npref set QuitProbe int 7\n"
+        "tap ServiceContainer/ServiceCanvas/WarningPanel/Panel/AcceptButton\nscene\n");
+    std::ostringstream out;
+    ASSERT_EQ(RunBuild(options, first, out), 0);
+    EXPECT_THAT(out.str(), testing::Not(testing::HasSubstr("MainMenu\n")));  // no `scene` answer
+    engine::StaticReset::ResetAll();
+    std::istringstream second("pref get QuitProbe\n");
+    std::ostringstream again;
+    ASSERT_EQ(RunBuild(options, second, again), 0);
+    EXPECT_EQ(again.str(), "ok int 7\n");
+}
+
+}  // namespace
+
+namespace {
+
+// When neither the target nor the first scene can be loaded, the brawler build shows the
+// no-connection warning panel above the fade, with its blinking picture.
+TEST_F(ProgramTest, UnloadableFirstSceneShowsTheNoConnectionPanel) {
+    WriteSettings(R"({"first_scene_name": "Nowhere"})");
+    brumo_app::ProgramOptions options;
+    options.build = "brawler";
+    options.content = (dir_ / "content").string();
+    options.prefs = (dir_ / "prefs.db").string();
+    options.log_level = "exception";
+    std::istringstream script(
+        "seconds 2\nscene\nexists ServiceContainer/ServiceCanvas/WarningPanel\n"
+        "active ServiceContainer/ServiceCanvas/WarningPanel/Panel/Image\n");
+    std::ostringstream out;
+    ASSERT_EQ(RunBuild(options, script, out), 0);
+    EXPECT_EQ(out.str(), "ok\nok InitScene\nok true\nok true\n");
+}
+
+}  // namespace

@@ -41,10 +41,13 @@ QualitySettings::State& QualitySettings::state() {
     return s;
 }
 
-void QualitySettings::SetQualityLevel(int level) {
+void QualitySettings::SetQualityLevel(int level) { SetQualityLevel(level, true); }
+
+void QualitySettings::SetQualityLevel(int level, bool applyExpensiveChanges) {
     State& s = state();
     if (s.names.empty()) return;
     s.level = std::clamp(level, 0, static_cast<int>(s.names.size()) - 1);
+    s.last_expensive = applyExpensiveChanges;
 }
 
 }  // namespace engine

@@ -112,11 +112,15 @@ class QualitySettings {
 public:
     [[nodiscard]] static const std::vector<std::string>& names() { return state().names; }
     [[nodiscard]] static int GetQualityLevel() { return state().level; }
+    // Clamped to the levels there are. `applyExpensiveChanges` false skips the changes that
+    // stall a device (anti-aliasing and the like); headless only records which kind it was.
     static void SetQualityLevel(int level);
+    static void SetQualityLevel(int level, bool applyExpensiveChanges);
 
     struct State {
         std::vector<std::string> names{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
         int level = 3;
+        bool last_expensive = true;  // the kind of the last change
     };
     static State& state();
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -13,12 +14,62 @@ struct AnimationClip {
     float length = 0;
 };
 
-// The part of an animator the framework reads: the clips of its controller, in order. Playback
-// belongs to the later window back end; headless, the list is set by content code or tests.
+// Which clock the animator plays on.
+enum class AnimatorUpdateMode { Normal, AnimatePhysics, UnscaledTime };
+
+// The part of an animator the framework reads and drives: the clips of its controller, bool and
+// trigger parameters, and named states that play a clip of a given length. A trigger that names a
+// state enters that state on the animator's next tick and is used up; a trigger that names none
+// stays set until reset. A state whose clip has ended moves on to its `next` state, if any.
+// Time runs at `speed` on the scaled clock (Normal, AnimatePhysics) or the unscaled one
+// (UnscaledTime). Nothing is drawn headless: content code or tests declare the states.
 // Main thread only.
 class Animator : public engine::Component {
 public:
     std::vector<AnimationClip> clips;
+    AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+    float speed = 1;
+
+    struct State {
+        std::string name;
+        float length = 0;  // seconds of its clip at speed 1
+        std::string next;  // entered when the clip has ended; empty: the state holds
+    };
+    // Declares a state (replacing one of the same name). The first state declared is the one
+    // the animator starts in.
+    void AddState(std::string name, float length, std::string next = {});
+    [[nodiscard]] const std::vector<State>& states() const { return states_; }
+
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    [[nodiscard]] bool GetTrigger(std::string_view name) const;
+    void SetBool(std::string_view name, bool value);
+    // False for a parameter never set.
+    [[nodiscard]] bool GetBool(std::string_view name) const;
+    // Every trigger set so far, in order (what a test reads to see what was asked).
+    [[nodiscard]] const std::vector<std::string>& triggerHistory() const { return history_; }
+
+    // The state playing now (empty before any state was declared) and seconds spent in it.
+    [[nodiscard]] const std::string& currentState() const { return current_; }
+    [[nodiscard]] float currentStateTime() const { return state_time_; }
+    // The current state's clip is still running.
+    [[nodiscard]] bool IsPlaying(std::string_view state) const;
+
+    // One tick of `seconds` (before speed); what the frame tick does with the frame's time.
+    void Advance(float seconds);
+
+protected:
+    void Update() override;
+
+private:
+    [[nodiscard]] const State* FindState(std::string_view name) const;
+    void Enter(const std::string& name);
+    std::vector<State> states_;
+    std::vector<std::string> triggers_;
+    std::vector<std::pair<std::string, bool>> bools_;
+    std::vector<std::string> history_;
+    std::string current_;
+    float state_time_ = 0;
 };
 
 }  // namespace engine

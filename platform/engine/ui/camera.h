@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/game_object.h"
+#include "engine/core/math.h"
 
 namespace engine {
 
@@ -21,6 +24,19 @@ public:
 
     // The first active and enabled camera on an object tagged "MainCamera", or null.
     [[nodiscard]] static Camera* main();
+    // Every active and enabled camera of the loaded scenes, in hierarchy order.
+    [[nodiscard]] static std::vector<Camera*> allCameras();
+
+    // Orthographic projection: half the view's height in world units. A camera that is not
+    // orthographic converts points as an orthographic one would (there is no perspective headless).
+    bool orthographic = true;
+    float orthographicSize = 5;
+
+    // Screen pixels (origin bottom left; z: distance in front of the camera) to a world point and
+    // back, through the camera's position and view over the whole screen. A screen without
+    // pixels maps everything to the camera's position.
+    [[nodiscard]] Vector3 ScreenToWorldPoint(Vector3 screen_point) const;
+    [[nodiscard]] Vector3 WorldToScreenPoint(Vector3 world_point) const;
 
 private:
     float aspect_ = 0;  // 0 = follow the screen

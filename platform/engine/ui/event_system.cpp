@@ -120,11 +120,14 @@ private:
 
 // ---- [SECTION] Handler lookup and delivery -----------------------------------------------------
 
-// The first active and enabled component implementing H on `hit` or above it, up to the object of
-// its outermost canvas: a tap inside a canvas never reaches objects that merely hold the canvas.
+// Every active and enabled component implementing H on the first object, from `hit` up to the
+// object of its outermost canvas, that has one (a tap inside a canvas never reaches objects that
+// merely hold the canvas). All handlers of that object get the event, as several scripts on one
+// button do.
 template <typename H>
-Ref<Component> FindHandler(GameObject* hit) {
-    if (hit == nullptr) return nullptr;
+std::vector<Ref<Component>> FindHandlers(GameObject* hit) {
+    std::vector<Ref<Component>> found;
+    if (hit == nullptr) return found;
     const Transform* limit = nullptr;
     for (const Transform* t = &hit->transform(); t != nullptr; t = t->parent()) {
         if (t->gameObject().GetEnabledComponent<Canvas>() != nullptr) limit = t;
@@ -133,11 +136,17 @@ Ref<Component> FindHandler(GameObject* hit) {
         for (const auto& component : t->gameObject().components()) {
             Component* c = component.get();
             if (c->IsDestroying() || !c->isActiveAndEnabled()) continue;
-            if (dynamic_cast<H*>(c) != nullptr) return Ref<Component>(c);
+            if (dynamic_cast<H*>(c) != nullptr) found.emplace_back(c);
         }
-        if (t == limit) break;
+        if (!found.empty() || t == limit) break;
     }
-    return nullptr;
+    return found;
+}
+
+template <typename H>
+Ref<Component> FindHandler(GameObject* hit) {
+    const std::vector<Ref<Component>> all = FindHandlers<H>(hit);
+    return all.empty() ? Ref<Component>() : all.front();
 }
 
 // Calls a handler if it is still there and active (an earlier handler of the same tap may have
@@ -153,9 +162,23 @@ void Deliver(const Ref<Component>& handler, const char* what, Call&& call) {
     Guarded(what, [&] { call(*typed); });
 }
 
+// The object of the nearest active and enabled selectable control on `hit` or above it, or null.
+Ref<GameObject> FindSelectable(GameObject* hit) {
+    for (const Transform* t = hit != nullptr ? &hit->transform() : nullptr; t != nullptr;
+         t = t->parent()) {
+        const auto* selectable = t->gameObject().GetEnabledComponent<Selectable>();
+        if (selectable != nullptr && selectable->isActiveAndEnabled()) return &t->gameObject();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- [SECTION] EventSystem ---------------------------------------------------------------------
+
+GameObject* EventSystem::currentSelectedGameObject() const { return selected_.get(); }
+
+void EventSystem::SetSelectedGameObject(GameObject* selected) { selected_ = selected; }
 
 EventSystem* EventSystem::current() {
     auto& list = EnabledSystems();
@@ -234,14 +257,22 @@ void EventSystem::ProcessTap(Vector2 screen_position) {
         const GameObject* go = target.get();
         return go != nullptr && !go->IsDestroying() && go->activeInHierarchy();
     };
-    Deliver<IPointerDownHandler>(down, "OnPointerDown",
-                                 [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    // The press selects the nearest selectable control under it, or clears the selection.
+    selected_ = FindSelectable(target.get());
+    for (const Ref<Component>& h : FindHandlers<IPointerDownHandler>(target.get())) {
+        Deliver<IPointerDownHandler>(h, "OnPointerDown",
+                                     [&](IPointerDownHandler& d) { d.OnPointerDown(data); });
+    }
     if (!target_alive()) return;
-    Deliver<IPointerUpHandler>(FindHandler<IPointerUpHandler>(target.get()), "OnPointerUp",
-                               [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    for (const Ref<Component>& h : FindHandlers<IPointerUpHandler>(target.get())) {
+        Deliver<IPointerUpHandler>(h, "OnPointerUp",
+                                   [&](IPointerUpHandler& u) { u.OnPointerUp(data); });
+    }
     if (!target_alive()) return;
-    Deliver<IPointerClickHandler>(FindHandler<IPointerClickHandler>(target.get()), "OnPointerClick",
-                                  [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    for (const Ref<Component>& h : FindHandlers<IPointerClickHandler>(target.get())) {
+        Deliver<IPointerClickHandler>(h, "OnPointerClick",
+                                      [&](IPointerClickHandler& c) { c.OnPointerClick(data); });
+    }
 }
 
 }  // namespace engine

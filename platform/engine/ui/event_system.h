@@ -68,6 +68,11 @@ public:
     // the UI without going through Input.
     void ProcessTap(Vector2 screen_position);
 
+    // The selected object: the control a tap last pressed (the nearest selectable at or above the
+    // tapped graphic; a tap elsewhere clears it), or what code selected. Null once it is gone.
+    [[nodiscard]] GameObject* currentSelectedGameObject() const;
+    void SetSelectedGameObject(GameObject* selected);
+
     // Every raycast-blocking graphic under a screen point, topmost first (graphics outside an
     // enabled Mask or RectMask2D above them are left out): canvases by sorting
     // order (highest first, later in the hierarchy first on ties), then by draw order within one
@@ -78,6 +83,9 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+
+private:
+    Ref<GameObject> selected_;
 };
 
 }  // namespace engine
