@@ -72,4 +72,11 @@ bool Guarded(std::string_view where, F&& f) {
                    [where](const CaughtError& error) { LogCaught(where, error); });
 }
 
+// A C string is measured only when something was caught: the frame loop guards every tick.
+template <typename F>
+bool Guarded(const char* where, F&& f) {
+    return Guarded(std::forward<F>(f),
+                   [where](const CaughtError& error) { LogCaught(where, error); });
+}
+
 }  // namespace engine

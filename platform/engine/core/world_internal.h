@@ -152,9 +152,10 @@ public:
 private:
     using Wait = RoutineState::Wait;
     static void SetTop(RoutineState& s);
-    static void Advance(RoutineState& s);
+    // The world is passed in: these run once per routine per frame.
+    static void Advance(World::Impl& w, RoutineState& s);
     // Takes the routine's new wait; true when it yielded a nested routine to step at once.
-    static bool TakeWait(RoutineState& s, YieldInstruction& y);
+    static bool TakeWait(World::Impl& w, RoutineState& s, YieldInstruction& y);
     static bool ReadyInUpdate(RoutineState& s);
     static void Compact(World::Impl& w);
 };

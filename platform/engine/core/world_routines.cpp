@@ -29,8 +29,7 @@ void RoutineScheduler::SetTop(RoutineState& s) {
     s.top_handle_ = coroutine != nullptr && coroutine->valid() ? coroutine->handle() : nullptr;
 }
 
-bool RoutineScheduler::TakeWait(RoutineState& s, YieldInstruction& y) {
-    World::Impl& w = TheWorld();
+bool RoutineScheduler::TakeWait(World::Impl& w, RoutineState& s, YieldInstruction& y) {
     auto wait = [&s](Wait kind) {
         s.wait_ = kind;
         return false;
@@ -80,7 +79,7 @@ bool RoutineScheduler::TakeWait(RoutineState& s, YieldInstruction& y) {
         y);
 }
 
-void RoutineScheduler::Advance(RoutineState& s) {
+void RoutineScheduler::Advance(World::Impl& w, RoutineState& s) {
     // Steps until the routine waits or ends. Nested routines start at once, and a parent resumes
     // in the same step when its nested routine ends.
     while (!s.finished_) {
@@ -113,8 +112,13 @@ void RoutineScheduler::Advance(RoutineState& s) {
         }
         YieldInstruction& y = s.top_handle_ ? s.top_handle_.promise().current : top->Current();
         s.yield_frame_ = Time::frameCount();
-        s.yielded_at_end_ = TheWorld().in_end_of_frame;
-        if (!TakeWait(s, y)) return;
+        s.yielded_at_end_ = w.in_end_of_frame;
+        // Most routines yield nothing, every frame: that wait needs no visit.
+        if (std::holds_alternative<std::monostate>(y)) {
+            s.wait_ = Wait::NextFrame;
+            return;
+        }
+        if (!TakeWait(w, s, y)) return;
     }
 }
 
@@ -129,14 +133,17 @@ bool RoutineScheduler::ReadyInUpdate(RoutineState& s) {
         }
         return ready;
     };
-    const Time::State& t = Time::state();
     switch (s.wait_) {
         case Wait::NextFrame:
             return true;
-        case Wait::Seconds:
+        case Wait::Seconds: {
+            const Time::State& t = Time::state();
             return Time::Reached(t.time, s.resume_at_, t.delta);
-        case Wait::Realtime:
+        }
+        case Wait::Realtime: {
+            const Time::State& t = Time::state();
             return Time::Reached(t.unscaled_time, s.resume_at_, t.unscaled_delta);
+        }
         case Wait::Until:
             return ask([&s] { return std::get<WaitUntil>(s.top_->Current()).predicate(); });
         case Wait::While:
@@ -184,7 +191,7 @@ void RoutineScheduler::Run(World::Impl& w, Phase phase) {
                 break;
         }
         if (ready && !s.finished_) {
-            Advance(s);
+            Advance(w, s);
         } else if (!s.finished_) {
             if (s.wait_ == Wait::Fixed) w.fixed_waiters = true;
             if (s.wait_ == Wait::EndOfFrame) w.end_waiters = true;
@@ -216,11 +223,12 @@ Coroutine RoutineScheduler::Start(Component& host, RoutinePtr routine) {
     SetTop(*state);
     std::erase_if(host.routines_, [](const std::weak_ptr<RoutineState>& w) { return w.expired(); });
     host.routines_.push_back(state);
-    Advance(*state);
+    World::Impl& w = TheWorld();
+    Advance(w, *state);
     if (state->finished_) {
         state->stack_.clear();
     } else {
-        TheWorld().routines.push_back(state);
+        w.routines.push_back(state);
     }
     return state;
 }
