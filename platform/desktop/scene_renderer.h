@@ -47,7 +47,7 @@ public:
     void Draw(int width, int height);
 
     // The background colour behind everything.
-    static constexpr Color kBackground{0.12f, 0.14f, 0.18f, 1};
+    static constexpr Color kBackground{0.45f, 0.55f, 0.65f, 1};
 
 private:
     struct Clip {

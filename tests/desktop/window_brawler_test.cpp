@@ -17,6 +17,7 @@
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
 #include "engine/input/device.h"
+#include "engine/io/prefs.h"
 #include "game_builds.h"
 #include "program.h"
 #include "testing/temp_dir.h"
@@ -55,7 +56,8 @@ struct Outcome {
 Outcome g_outcome;
 
 // Plays the menu like a person: once the menu has been up for a while, a press and release of
-// the left button over the play button; once the level is active, a picture and quit.
+// the left button over the play button; once the level is active, a picture, and the window is
+// closed.
 class PlayingWindow final : public brumo_app::ProgramWindow {
 public:
     explicit PlayingWindow(std::unique_ptr<engine::desktop::WindowBackend> backend)
@@ -76,7 +78,11 @@ public:
         }
         if (name == "Level_1" && ++level_frames_ == 5) {
             g_outcome.picture = backend_->Capture();
-            engine::Application::Quit();
+            // Closing the window must save what is not yet saved.
+            engine::Prefs::SetInt("WindowTestUnsaved", 7);
+            SDL_Event close{};
+            close.type = SDL_QUIT;
+            SDL_PushEvent(&close);
         }
         return backend_->RunFrame();
     }
@@ -141,6 +147,10 @@ TEST(WindowTest, ClickingPlayInTheBrawlerWindowOpensTheLevel) {
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Level_1");
     ASSERT_EQ(g_outcome.picture.width, 640);
     EXPECT_GT(DrawnShare(g_outcome.picture), 0.01);
+    engine::StaticReset::ResetAll();
+    ASSERT_TRUE(engine::Prefs::OpenFile(options.prefs));
+    EXPECT_EQ(engine::Prefs::GetInt("WindowTestUnsaved"), 7);
+    engine::Prefs::Close();
     engine::StaticReset::ResetAll();
 }
 
