@@ -126,6 +126,8 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(const Options& options, std::
         return nullptr;
     }
     backend->scene_ = std::make_unique<SceneRenderer>(backend->renderer_);
+    // SDL starts with text input on; the engine turns it on while an input field wants typing.
+    SDL_StopTextInput();
     backend->UpdateScreenSize();
 
     // Sound: a machine without an audio device plays silently.
@@ -166,6 +168,9 @@ WindowBackend::~WindowBackend() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // With the last subsystem gone SDL lets go of what it keeps for the process (its session
+    // bus connection among them).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 std::uint32_t WindowBackend::windowId() const { return SDL_GetWindowID(window_); }

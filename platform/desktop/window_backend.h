@@ -49,7 +49,7 @@ public:
     [[nodiscard]] Picture Capture();
     [[nodiscard]] bool closed() const { return closed_; }
     [[nodiscard]] std::uint32_t windowId() const;
-    // Samples the audio device took, for tests (0 without a device).
+    // Whether sound reaches an audio device (false: the game plays silently).
     [[nodiscard]] bool hasAudioDevice() const { return audio_.device != 0; }
 
 private:
