@@ -107,16 +107,21 @@ void SceneRenderer::Draw(int width, int height) {
     SDL_RenderClear(renderer_);
     (void)width;
 
+    // Root canvases, and nested ones that sort on their own: each is drawn in its order, and
+    // left out of the tree above it.
     std::vector<const Canvas*> roots;
     for (GameObject* root : AllRootObjects()) {
         if (!root->activeInHierarchy()) continue;
         for (const Canvas* canvas : root->GetComponentsInChildren<Canvas>()) {
-            if (canvas->isActiveAndEnabled() && canvas->isRootCanvas()) roots.push_back(canvas);
+            if (canvas->isActiveAndEnabled() &&
+                (canvas->isRootCanvas() || canvas->overrideSorting)) {
+                roots.push_back(canvas);
+            }
         }
     }
     // Lower orders first, so that higher ones are drawn over them; equal orders keep their order.
     std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder < b->sortingOrder;
+        return a->effectiveSortingOrder() < b->effectiveSortingOrder();
     });
     for (const Canvas* canvas : roots) DrawTree(canvas->transform(), Clip{});
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -150,7 +155,15 @@ void SceneRenderer::DrawTree(const Transform& transform, Clip clip) {
             }
         }
     }
-    for (int i = 0; i < transform.childCount(); ++i) DrawTree(*transform.GetChild(i), inner);
+    for (int i = 0; i < transform.childCount(); ++i) {
+        const Transform& child = *transform.GetChild(i);
+        const Canvas* own = child.gameObject().GetComponent<Canvas>();
+        if (own != nullptr && own->isActiveAndEnabled() && own->overrideSorting &&
+            !own->isRootCanvas()) {
+            continue;  // drawn in its own order
+        }
+        DrawTree(child, inner);
+    }
 }
 
 void SceneRenderer::ApplyClip(Clip clip) {

@@ -140,6 +140,19 @@ void GroupAlpha(GameObject& canvas) {
     canvas.GetComponent<engine::Canvas>()->sortingOrder = 1;
 }
 
+void NestedSorting(GameObject& canvas) {
+    // A nested canvas that sorts on its own is drawn over a later root of a lower order.
+    GameObject& nested = Box("Nested", canvas, 20, 20, 80, 80);
+    auto& own = nested.AddComponent<engine::Canvas>();
+    own.overrideSorting = true;
+    own.sortingOrder = 10;
+    Fill(nested, Color{1, 1, 0, 1});
+    GameObject& later = MakeCanvas();
+    later.GetComponent<engine::Canvas>()->sortingOrder = 3;
+    Fill(Box("Middle", later, 60, 40, 80, 40), Color{0, 0.6f, 0, 1});
+    Fill(Box("Under", canvas, 0, 0, 160, 60), Color{0.8f, 0, 0, 1});
+}
+
 double MeanDifference(const Picture& a, const Picture& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.rgba.size(); ++i) {
@@ -170,7 +183,7 @@ TEST_F(RenderTest, ScenesMatchTheirReferencePictures) {
     };
     const Case cases[] = {
         {"images", Images}, {"sprites", Sprites},        {"texts", Texts},
-        {"masks", Masks},   {"group_alpha", GroupAlpha},
+        {"masks", Masks},   {"group_alpha", GroupAlpha}, {"nested_sorting", NestedSorting},
     };
     const bool update = std::getenv("BRUMO_UPDATE_REFERENCES") != nullptr;
     for (const Case& c : cases) {
