@@ -1,6 +1,6 @@
 // The scene renderer.
 // [setup]     fonts and the text engine, shared by every renderer of the process
-// [draw]      canvases in sorting order, then each canvas tree
+// [draw]      the world the main camera sees, then canvases in sorting order, each canvas tree
 // [graphics]  images and texts
 // [offscreen] the software renderer on a surface, PNG files
 #include "desktop/scene_renderer.h"
@@ -17,8 +17,10 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/io/texture.h"
+#include "engine/ui/camera.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
+#include "engine/ui/world_sprite.h"
 
 // stb_image_write is compiled here with internal linkage, beside the engine's own copy.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -105,7 +107,7 @@ void SceneRenderer::Draw(int width, int height) {
     SDL_SetRenderDrawColor(renderer_, Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b),
                            255);
     SDL_RenderClear(renderer_);
-    (void)width;
+    DrawWorld(width, height);
 
     // Root canvases, and nested ones that sort on their own: each is drawn in its order, and
     // left out of the tree above it.
@@ -125,6 +127,81 @@ void SceneRenderer::Draw(int width, int height) {
     });
     for (const Canvas* canvas : roots) DrawTree(canvas->transform(), Clip{});
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+namespace {
+
+Quaternion WorldRotation(const Transform& transform) {
+    Quaternion rotation = transform.localRotation;
+    for (const Transform* up = transform.parent(); up != nullptr; up = up->parent()) {
+        rotation = up->localRotation * rotation;
+    }
+    return rotation;
+}
+
+}  // namespace
+
+void SceneRenderer::DrawWorld(int width, int height) {
+    const Camera* camera = Camera::main();
+    if (camera == nullptr) return;
+    const Vector3 eye = camera->transform().position();
+    const Quaternion turn = WorldRotation(camera->transform());
+    const Quaternion back{-turn.x, -turn.y, -turn.z, turn.w};  // world to camera
+    constexpr float kDegrees = 3.14159265358979f / 180.0f;
+    const float focal = 1.0f / std::tan(camera->fieldOfView * kDegrees / 2);
+    const float aspect = camera->aspect() > 0 ? camera->aspect() : 1.0f;
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    struct Item {
+        float depth;
+        const WorldSprite* sprite;
+        Rect screen;
+    };
+    std::vector<Item> items;
+    for (GameObject* root : AllRootObjects()) {
+        if (!root->activeInHierarchy()) continue;
+        for (const WorldSprite* sprite : root->GetComponentsInChildren<WorldSprite>()) {
+            if (!sprite->isActiveAndEnabled()) continue;
+            const Transform& at = sprite->transform();
+            // Camera space: the camera looks along +z, y up.
+            const Vector3 v = back.Rotate(at.position() - eye);
+            if (v.z < camera->nearClipPlane || v.z > camera->farClipPlane) continue;
+            const float per_unit = focal / v.z * h / 2;  // pixels per world unit at that depth
+            const Vector2 centre{(v.x * focal / (v.z * aspect) + 1) / 2 * w,
+                                 (v.y * focal / v.z + 1) / 2 * h};
+            const Vector3 scale = at.lossyScale();
+            const Vector2 size = sprite->WorldSize();
+            const Vector2 pixels{std::fabs(size.x * scale.x) * per_unit / aspect * (w / h),
+                                 std::fabs(size.y * scale.y) * per_unit};
+            items.push_back(
+                {v.z, sprite,
+                 Rect{centre.x - pixels.x / 2, centre.y - pixels.y / 2, pixels.x, pixels.y}});
+        }
+    }
+    // Far first, so that nearer objects cover them.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    for (const Item& item : items) {
+        const WorldSprite& ws = *item.sprite;
+        const SDL_Rect out = ToSdl(item.screen, height_);
+        if (out.w <= 0 || out.h <= 0) continue;
+        SDL_Texture* texture = ws.sprite ? TextureFor(ws.sprite->texture()) : nullptr;
+        if (texture == nullptr) {
+            SDL_SetRenderDrawColor(renderer_, Byte(ws.color.r), Byte(ws.color.g), Byte(ws.color.b),
+                                   Byte(ws.color.a));
+            SDL_RenderFillRect(renderer_, &out);
+            continue;
+        }
+        const Rect src = ws.sprite->rect();
+        const SDL_Rect from{static_cast<int>(std::lround(src.x)),
+                            static_cast<int>(std::lround(src.y)),
+                            std::max(1, static_cast<int>(std::lround(src.width))),
+                            std::max(1, static_cast<int>(std::lround(src.height)))};
+        SDL_SetTextureColorMod(texture, Byte(ws.color.r), Byte(ws.color.g), Byte(ws.color.b));
+        SDL_SetTextureAlphaMod(texture, Byte(ws.color.a));
+        SDL_RenderCopy(renderer_, texture, &from, &out);
+    }
 }
 
 void SceneRenderer::DrawTree(const Transform& transform, Clip clip) {

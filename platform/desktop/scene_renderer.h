@@ -29,7 +29,8 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 };
 
-// Draws what the engine holds onto an SDL renderer: the root canvases in sorting order (images
+// Draws what the engine holds onto an SDL renderer: the world sprites the main camera sees
+// (perspective, far ones first), then the root canvases in sorting order (images
 // with their colour, sprite and fill, texts as the UI model laid them out, canvas-group alpha,
 // masks as clipping; inactive objects skipped). It only reads the engine: layout and
 // hit-testing stay the engine's, so a headless picture and a window frame are the same.
@@ -54,6 +55,7 @@ private:
         bool active = false;
         Rect rect;  // screen pixels, origin bottom left
     };
+    void DrawWorld(int width, int height);
     void DrawTree(const Transform& transform, Clip clip);
     void DrawImage(const Image& image, Clip clip);
     void DrawText(const Text& text, Clip clip);

@@ -16,8 +16,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/io/texture.h"
+#include "engine/ui/camera.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
+#include "engine/ui/world_sprite.h"
 #include "headless/headless.h"
 #include "testing/world_fixture.h"
 
@@ -153,6 +155,28 @@ void NestedSorting(GameObject& canvas) {
     Fill(Box("Under", canvas, 0, 0, 160, 60), Color{0.8f, 0, 0, 1});
 }
 
+void World(GameObject& canvas) {
+    GameObject& eye = GameObject::Create("Main Camera");
+    eye.set_tag("MainCamera");
+    eye.AddComponent<engine::Camera>().fieldOfView = 60;
+    eye.transform().localPosition = {0, 0, -10};
+    // Near: the checker sprite, 2 x 2 units; far, behind it and to the right: a plain shape.
+    GameObject& near = GameObject::Create("Fighter");
+    auto& fighter = near.AddComponent<engine::WorldSprite>();
+    fighter.sprite = Checker();
+    fighter.size = {2, 2};
+    GameObject& far = GameObject::Create("Car");
+    far.transform().localPosition = {3, 1, 10};
+    far.transform().localScale = {2, 1, 1};
+    far.AddComponent<engine::WorldSprite>().color = Color{0, 0.3f, 1, 1};
+    // Behind the camera: not seen.
+    GameObject& behind = GameObject::Create("Behind");
+    behind.transform().localPosition = {0, 0, -20};
+    behind.AddComponent<engine::WorldSprite>().size = {50, 50};
+    // The user interface is drawn over the world.
+    Fill(Box("Bar", canvas, 0, 0, 160, 20), Color{0.2f, 0.2f, 0.2f, 1});
+}
+
 double MeanDifference(const Picture& a, const Picture& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.rgba.size(); ++i) {
@@ -184,6 +208,7 @@ TEST_F(RenderTest, ScenesMatchTheirReferencePictures) {
     const Case cases[] = {
         {"images", Images}, {"sprites", Sprites},        {"texts", Texts},
         {"masks", Masks},   {"group_alpha", GroupAlpha}, {"nested_sorting", NestedSorting},
+        {"world", World},
     };
     const bool update = std::getenv("BRUMO_UPDATE_REFERENCES") != nullptr;
     for (const Case& c : cases) {
