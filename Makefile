@@ -13,7 +13,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: deps build install run test check check-format check-sources test-plain test-asan test-tsan test-fuzz bench format tidy clean
+.PHONY: deps build install run play pictures test check check-format check-sources test-plain test-asan test-tsan test-fuzz bench format tidy clean
 
 deps:
 	@./tools/install-deps.sh
@@ -26,7 +26,20 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 run: build
-	./$(BUILD)/apps/brumo/brumo run --development --content content --prefs $(BUILD)/run-prefs.db --script tools/run.script
+	./$(BUILD)/apps/brumo/brumo run --development --content content --prefs $(BUILD)/run-prefs.db --script tools/run.script --echo
+
+# The brawler in a window (GAME=career for the car career); needs a display.
+GAME ?= brawler
+play: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "make play opens a window, and there is no display here (DISPLAY is not set); 'make run' is the headless run."; exit 1; \
+	fi
+	./$(BUILD)/apps/brumo/brumo run --window --build $(GAME) --content content --prefs $(BUILD)/play-prefs.db
+
+# The README's pictures of both games, drawn by the program itself (headless).
+pictures: build
+	./$(BUILD)/apps/brumo/brumo run --build brawler --content content --prefs $(BUILD)/pictures.db --log-level exception --script tools/pictures_brawler.script
+	./$(BUILD)/apps/brumo/brumo run --build career --content content --prefs $(BUILD)/pictures.db --log-level exception --script tools/pictures_career.script
 
 test: check test-plain test-asan test-tsan test-fuzz
 

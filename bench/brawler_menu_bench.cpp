@@ -7,6 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#ifdef BRUMO_BENCH_DESKTOP
+#include "desktop/scene_renderer.h"
+#include "desktop/window_backend.h"
+#endif
 #include "content/brawler_build.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -65,6 +69,51 @@ void BM_BrawlerMenuFrame(benchmark::State& state) {
     engine::StaticReset::ResetAll();
 }
 BENCHMARK(BM_BrawlerMenuFrame);
+
+#ifdef BRUMO_BENCH_DESKTOP
+// The menu frame drawn at 1280x720 by the software renderer, as the window and the screenshot
+// command draw it (a surface and renderer of its own each time, as a screenshot makes them).
+void BM_BrawlerMenuPicture(benchmark::State& state) {
+    engine::headless::HeadlessBackend backend({1.0 / 60.0, 1280, 720});
+    if (!BootToMenu(backend)) {
+        state.SkipWithError("the brawler build did not reach MainMenu");
+        return;
+    }
+    backend.SetScreenSize(1280, 720);
+    backend.StepFrame();
+    for (auto _ : state) {
+        engine::desktop::Picture picture = engine::desktop::RenderOffscreen(1280, 720);
+        benchmark::DoNotOptimize(picture.rgba.data());
+    }
+    engine::Prefs::Close();
+    engine::StaticReset::ResetAll();
+}
+BENCHMARK(BM_BrawlerMenuPicture)->Unit(benchmark::kMillisecond);
+
+// A whole window frame at 1280x720 (events, the frame, the picture, presenting); compared with
+// BM_BrawlerMenuFrame it gives what the window back end adds. Needs a display (xvfb-run).
+void BM_BrawlerMenuWindowFrame(benchmark::State& state) {
+    engine::headless::HeadlessBackend backend({1.0 / 60.0, 1280, 720});
+    if (!BootToMenu(backend)) {
+        state.SkipWithError("the brawler build did not reach MainMenu");
+        return;
+    }
+    std::string error;
+    engine::desktop::WindowBackend::Options options;
+    options.fixed_seconds = 1.0 / 60.0;
+    options.paced = false;
+    auto window = engine::desktop::WindowBackend::Open(options, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    for (auto _ : state) window->RunFrame();
+    window.reset();
+    engine::Prefs::Close();
+    engine::StaticReset::ResetAll();
+}
+BENCHMARK(BM_BrawlerMenuWindowFrame)->Unit(benchmark::kMillisecond);
+#endif
 
 // Only the menu frames, for an instruction count: valgrind --tool=callgrind
 // --toggle-collect='*StepMenuFrames*' bench_brawler_menu --menu-frames=N

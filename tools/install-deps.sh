@@ -7,6 +7,7 @@ packages=(
   libfmt-dev libssl-dev uuid-dev libstb-dev libsndfile1-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev libboost-dev
   openssl ccache python3 clang-format clang-tidy
+  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -557,6 +557,23 @@ std::string Restore(Session&, const Line& l, std::string_view usage) {
     return "ok";
 }
 
+// Set by a program that links a renderer; null answers an error.
+ScreenshotWriter& InstalledScreenshotWriter() {
+    static ScreenshotWriter writer = nullptr;
+    return writer;
+}
+
+std::string Screenshot(Session&, const Line& l, std::string_view usage) {
+    const std::string_view file = RestAfter(l.text, 1);
+    if (file.empty()) return Usage(usage);
+    ScreenshotWriter writer = InstalledScreenshotWriter();
+    if (writer == nullptr) return Error("no renderer in this program");
+    // The picture shows the layout as it stands now, as a tap sees it.
+    engine::Canvas::ForceUpdateCanvases();
+    const std::string problem = writer(std::string(file));
+    return problem.empty() ? "ok" : Error(problem);
+}
+
 std::string Quit(Session& s, const Line&, std::string_view) {
     s.finished = true;
     return "ok";
@@ -595,6 +612,7 @@ constexpr Command kCommands[] = {
     {"store", "store outcome ID OUTCOME|owned|pending|finish", Store},
     {"purchase", "purchase PRODUCT", Purchase},
     {"restore", "restore", Restore},
+    {"screenshot", "screenshot FILE", Screenshot},
     {"quit", "quit", Quit},
 };
 
@@ -602,6 +620,8 @@ constexpr Command kCommands[] = {
 
 // ---------------------------------------------------------------------------------------------
 // [execute]
+
+void SetScreenshotWriter(ScreenshotWriter writer) { InstalledScreenshotWriter() = writer; }
 
 Automation::Automation(engine::headless::HeadlessBackend& backend,
                        std::shared_ptr<engine::CaptureSink> log)

@@ -24,6 +24,12 @@ inline constexpr double kMinFrameSeconds = 1e-5;
 // escape or a backslash at the end.
 [[nodiscard]] std::optional<std::string> UnescapeText(std::string_view text);
 
+// Writes a picture of what the engine holds as a PNG file: "" once written, else why not. A
+// program that links a renderer (the desktop back end) sets it before it runs; without one the
+// `screenshot FILE` command answers an error. Main thread only.
+using ScreenshotWriter = std::string (*)(const std::string& file);
+void SetScreenshotWriter(ScreenshotWriter writer);
+
 // The automation script: one command a line, one answer each, so that testers and tests can
 // drive a running build from outside. Answers begin with "ok" or "error"; an answer of several
 // lines says its line count first ("ok 3" and three more lines). `#` starts a comment; blank

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "automation.h"
+#include "automation_port.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
@@ -63,6 +64,34 @@ bool LoadFirstScene(engine::headless::HeadlessBackend& backend) {
     return loaded;
 }
 
+WindowOpener& InstalledWindowOpener() {
+    static WindowOpener opener = nullptr;
+    return opener;
+}
+
+// Prints an answer beside its command (`make run`): "COMMAND  ->  ANSWER", the further lines of
+// a long answer indented below.
+void Echo(std::ostream& out, std::string_view command, const std::string& answer) {
+    std::string shown(command);
+    if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= answer.size()) {
+        const std::size_t end = answer.find('\n', start);
+        const std::string_view line = std::string_view(answer).substr(
+            start, end == std::string::npos ? std::string::npos : end - start);
+        if (first) {
+            out << shown << "  ->  " << line << "\n";
+        } else {
+            out << "      " << line << "\n";
+        }
+        first = false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    out.flush();
+}
+
 // The build `options` name (the first of `builds` for none), or null.
 const GameBuild* FindBuild(const std::vector<GameBuild>& builds, const ProgramOptions& options) {
     if (options.build.empty()) return builds.empty() ? nullptr : &builds.front();
@@ -72,6 +101,8 @@ const GameBuild* FindBuild(const std::vector<GameBuild>& builds, const ProgramOp
 }
 
 }  // namespace
+
+void SetWindowOpener(WindowOpener opener) { InstalledWindowOpener() = opener; }
 
 std::optional<std::string> CheckOptions(const std::vector<GameBuild>& builds,
                                         const ProgramOptions& options) {
@@ -106,6 +137,16 @@ std::optional<std::string> CheckOptions(const std::vector<GameBuild>& builds,
                    most;
         }
     }
+    if (options.window && (options.width < 1 || options.width > 16384 || options.height < 1 ||
+                           options.height > 16384)) {
+        return "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+               " is out of range (1 to 16384 pixels a side)";
+    }
+    if (options.automation_port &&
+        (*options.automation_port < 1 || *options.automation_port > 65535)) {
+        return "--automation-port " + std::to_string(*options.automation_port) +
+               " is out of range (1-65535)";
+    }
     return std::nullopt;
 }
 
@@ -121,6 +162,35 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
     const GameBuild* build = FindBuild(builds, options);
     engine::headless::HeadlessBackend backend;
     (void)backend.SetFrameSeconds(options.dt);
+    // The window goes over the headless back end, before the game starts.
+    std::unique_ptr<ProgramWindow> window;
+    if (options.window) {
+        const WindowOpener opener = InstalledWindowOpener();
+        const char* headless = "; run without --window for the headless run (make run)";
+        if (opener == nullptr) {
+            std::cerr << options.program_name << ": this program has no window back end" << headless
+                      << "\n";
+            return 2;
+        }
+        std::string error;
+        WindowRequest request{options.width, options.height, std::nullopt};
+        if (options.fixed_dt) request.fixed_seconds = options.dt;
+        window = opener(request, error);
+        if (!window) {
+            std::cerr << options.program_name << ": cannot open a window: " << error << headless
+                      << "\n";
+            return 1;
+        }
+    }
+    std::unique_ptr<AutomationPort> port;
+    if (options.automation_port) {
+        std::string error;
+        port = AutomationPort::Listen(*options.automation_port, error);
+        if (!port) {
+            std::cerr << options.program_name << ": " << error << "\n";
+            return 1;
+        }
+    }
 
     engine::Application::state().development_build = options.development;
     engine::Log::SetMinimumLevel(level);
@@ -149,19 +219,41 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
 
     if (options.frames) backend.StepFrames(*options.frames);
     if (options.seconds) backend.StepSeconds(*options.seconds);
+    Automation automation(backend, capture);
+    const auto done = [&automation] {
+        return automation.finished() || engine::Application::quitRequested();
+    };
     if (script != nullptr) {
-        Automation automation(backend, capture);
         std::string line;
-        while (!automation.finished() && !engine::Application::quitRequested() &&
-               std::getline(*script, line)) {
+        while (!done() && std::getline(*script, line)) {
             const std::string answer = automation.Execute(line);
-            if (!answer.empty()) out << answer << std::endl;
+            if (answer.empty()) continue;
+            if (options.echo) {
+                Echo(out, line, answer);
+            } else {
+                out << answer << std::endl;
+            }
         }
     }
-    if (!options.frames && !options.seconds && script == nullptr) backend.StepSeconds(5);
+    const auto execute = [&automation](std::string_view line) { return automation.Execute(line); };
+    if (window) {
+        // Commands from the port run between frames, as many as are waiting.
+        while (!done() && window->RunFrame()) {
+            while (port && !done() && port->Serve(execute, std::chrono::milliseconds(0))) {
+            }
+        }
+    } else if (port) {
+        // Headless, the game waits for the client's commands as it waits for a script's.
+        while (!done()) port->Serve(execute, std::chrono::milliseconds(100));
+    } else if (!options.frames && !options.seconds && script == nullptr) {
+        backend.StepSeconds(5);
+    }
+    port.reset();
 
+    // Closing the window ends the run as quitting does: the quit notification, then the save.
     backend.Quit();
     engine::Prefs::Close();
+    window.reset();
     engine::Log::ClearSinks();
     return 0;
 }

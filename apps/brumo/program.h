@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,38 @@ struct ProgramOptions {
     std::string log_level = "info";
     bool development = false;  // a development build: the framework's log categories are on
     std::string program_name = "brumo";  // begins the messages on stderr; names the prefs folder
+    // A window instead of the headless run (the desktop back end), of width x height pixels.
+    bool window = false;
+    int width = 1280;
+    int height = 720;
+    // In a window: step by `dt` instead of the real clock.
+    bool fixed_dt = false;
+    // Takes automation commands on 127.0.0.1:PORT, one client at a time.
+    std::optional<int> automation_port;
+    // Prints each script command beside its answer (`make run`), not the bare answers.
+    bool echo = false;
 };
+
+// A window the run draws into, opened by the desktop back end over the headless one.
+class ProgramWindow {
+public:
+    virtual ~ProgramWindow() = default;
+    // One frame: the window's events, a step of the engine, the picture. False once the window
+    // was closed.
+    virtual bool RunFrame() = 0;
+};
+
+struct WindowRequest {
+    int width = 1280;
+    int height = 720;
+    std::optional<double> fixed_seconds;  // the real clock when empty
+};
+
+// Opens a window, or gives null with the reason in `error`. A program that links the desktop
+// back end sets it (InstallDesktop); without it `--window` is refused. Main thread only.
+using WindowOpener = std::unique_ptr<ProgramWindow> (*)(const WindowRequest& request,
+                                                        std::string& error);
+void SetWindowOpener(WindowOpener opener);
 
 // The preference file used when none is given: $XDG_DATA_HOME/PROGRAM/prefs.db, else
 // ~/.local/share/PROGRAM/prefs.db, so that each game keeps its own. A program name that is no
@@ -41,17 +73,18 @@ struct ProgramOptions {
 [[nodiscard]] std::optional<std::string> CheckOptions(const std::vector<GameBuild>& builds,
                                                       const ProgramOptions& options);
 
-// Runs a build headless: before-first-scene initialisers, scene 0, after-first-scene
-// initialisers, then frames (`frames`, `seconds`, then the script; 5 seconds when none is
-// given). Script answers go to `out`. Returns the process exit code: 2, with the reason on
+// Runs a build headless (or in a window, options.window): before-first-scene initialisers, scene 0,
+// after-first-scene initialisers, then frames (`frames`, `seconds`, then the script; 5 seconds when
+// none is given). Script answers go to `out`. Returns the process exit code: 2, with the reason on
 // stderr, when CheckOptions refuses the options. Main thread only (it binds the engine to it).
 int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& options,
                std::istream* script, std::ostream& out);
 
 // A program's whole command line: `PROGRAM run [--build NAME] [--frames N] [--seconds S]
 // [--dt SECONDS] [--content DIR] [--prefs FILE] [--script FILE|-] [--log-level LEVEL]
-// [--development]` runs one of `builds` with RunProgram, script answers on standard output.
-// Returns the exit code: 2 for a bad command line or an unreadable script.
+// [--development] [--window [--size WxH]] [--automation-port PORT]` runs one of `builds` with
+// RunProgram, script answers on standard output. Returns the exit code: 2 for a bad command line or
+// an unreadable script.
 int ProgramMain(int argc, char** argv, const std::vector<GameBuild>& builds);
 
 }  // namespace brumo_app

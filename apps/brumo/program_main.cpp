@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
@@ -35,7 +36,30 @@ int ProgramMain(int argc, char** argv, const std::vector<GameBuild>& builds) {
         ->capture_default_str();
     run->add_flag("--development", options.development,
                   "Run as a development build (framework log categories on)");
+    run->add_flag("--window", options.window, "Open a window (the desktop back end)");
+    std::string size;
+    const CLI::Option* size_option =
+        run->add_option("--size", size, "Window size in pixels, WxH (default 1280x720)");
+    int port = 0;
+    const CLI::Option* port_option =
+        run->add_option("--automation-port", port, "Take automation commands on 127.0.0.1:PORT");
+    run->add_flag("--echo", options.echo, "Print each script command beside its answer");
     CLI11_PARSE(app, argc, argv);
+
+    if (size_option->count() > 0) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        std::istringstream in(size);
+        if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> extra)) {
+            std::cerr << options.program_name << ": --size takes WxH, e.g. 1280x720, not '" << size
+                      << "'\n";
+            return 2;
+        }
+        options.width = w;
+        options.height = h;
+    }
+    if (port_option->count() > 0) options.automation_port = port;
+    options.fixed_dt = run->get_option("--dt")->count() > 0;
 
     if (frames_option->count() > 0) options.frames = frames;
     if (seconds_option->count() > 0) options.seconds = seconds;
