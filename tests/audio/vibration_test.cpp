@@ -1,6 +1,8 @@
 // The vibrator through the simulated plug-in bridge: the user's switch, platforms, and a plug-in
 // that is missing or failing.
 
+#include "audio/vibration.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -8,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/vibration.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/world.h"
 #include "engine/io/prefs.h"
