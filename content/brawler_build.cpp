@@ -1,6 +1,9 @@
 #include "content/brawler_build.h"
 
 #include "ads/ads_manager.h"
+#include "audio/audio_components.h"
+#include "audio/audio_controller.h"
+#include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
@@ -63,7 +66,10 @@ void BuildEmpty(engine::Scene&) {}
 void BuildMainMenu(engine::Scene&) {
     GameObject& canvas = MakeCanvas();
     MakeTitle(canvas, "MainMenu");
-    MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1");
+    MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1")
+        .gameObject()
+        .AddComponent<Brumo::Audio::ButtonClickSound>();
+    AddBrawlerMenuSound(canvas);
 }
 
 void BuildLevel(engine::Scene& scene) {
@@ -146,6 +152,7 @@ void SetupBrawlerBuild() {
     WireAds();
     WireSceneHooks();
     RegisterInitialisers();
+    Brumo::Audio::AudioControllerBase::RegisterHiddenMenuExtensions();
 }
 
 }  // namespace content
