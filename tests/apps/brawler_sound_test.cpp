@@ -23,7 +23,7 @@ using engine::Prefs;
 
 std::filesystem::path ContentRoot() {
     if (const char* env = std::getenv("BRUMO_TEST_CONTENT"); env != nullptr && *env != '\0') {
-        return std::filesystem::path(env) / "Resources";
+        return env;
     }
     return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "content" / "Resources";
 }
