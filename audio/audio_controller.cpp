@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "core/ads_interop.h"
+#include "core/audio_core_bridge.h"
 #include "core/brumo_debug.h"
 #include "core/brumo_settings.h"
+#include "core/next_frame_call.h"
 #include "core/utils.h"
 #include "engine/core/random.h"
 #include "engine/core/static_reset.h"
@@ -81,6 +83,9 @@ void AudioControllerBase::EnsureStarted() {
     Subscribe(true);
     PlayingSound::isValidPlay = &AudioControllerBase::IsValidPlay;
     RegisterHiddenMenuExtensions();
+    Utility::AudioCoreBridge::Register([](bool handle) {
+        for (const auto& group : S().groups) group->set_HandleTimeScale(handle);
+    });
 }
 
 AudioHandlerPtr AudioControllerBase::Play(const ClipList& clips) {
@@ -187,6 +192,7 @@ void AudioControllerBase::SetVolume(float volume, bool save_prefs) {
     engine::AudioListener::set_volume(volume);
     if (save_prefs) {
         engine::Prefs::SetFloat(main_volume_settings_pref, volume);
+        NextFrameCall::SavePrefs();
         ADS::Core::AdsInterop::set_muteSounds(volume < 0.01f);
     }
 }

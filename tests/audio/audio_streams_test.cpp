@@ -8,6 +8,7 @@
 
 #include "audio/audio_controller.h"
 #include "audio_fixture.h"
+#include "core/audio_core_bridge.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
 
@@ -271,6 +272,18 @@ TEST_F(AudioStreamsTest, HandleTimeScaleLowersGamePitchButNotInterfaceSounds) {
     EXPECT_FLOAT_EQ(game_src->pitch(), 0.5f);
     EXPECT_FLOAT_EQ(click_src->pitch(), 1.0f);
     EXPECT_FLOAT_EQ(game.Pitch(), 1.0f);
+}
+
+TEST_F(AudioStreamsTest, BridgeSwitchesTimeScaleHandlingOfEveryGroup) {
+    Brumo::Utility::AudioCoreBridge::ChangeHandleTimeScaleForAudio(true);  // not started: nothing
+    AudioControllerBase::EnsureStarted();
+    Brumo::Utility::AudioCoreBridge::ChangeHandleTimeScaleForAudio(true);
+    for (const auto& group : AudioControllerBase::GetGroups())
+        EXPECT_TRUE(group->HandleTimeScale());
+    Brumo::Utility::AudioCoreBridge::ChangeHandleTimeScaleForAudio(false);
+    for (const auto& group : AudioControllerBase::GetGroups()) {
+        EXPECT_FALSE(group->HandleTimeScale());
+    }
 }
 
 TEST_F(AudioStreamsTest, GroupPreferencesLoadAsStored) {
