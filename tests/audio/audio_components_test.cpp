@@ -13,6 +13,7 @@
 #include "audio_fixture.h"
 #include "engine/input/device.h"
 #include "engine/ui/ui_controls.h"
+#include "headless/headless.h"
 #include "localization/localization_manager.h"
 #include "localization/localization_resources.h"
 #include "sim/vibration.h"
@@ -60,6 +61,16 @@ TEST_F(AudioComponentsTest, VibroToggleHidesOffAndroidAndSwitchesVibration) {
     toggle->set_isOn(true);
     EXPECT_FALSE(Brumo::Vibration::IsEnabled());
     EXPECT_EQ(engine::Prefs::GetInt("vibroEnabled", -1), 0);
+}
+
+TEST_F(AudioComponentsTest, VibroAndDeprecatedTogglesHideThemselves) {
+    engine::headless::HeadlessBackend backend;
+    backend.SetPlatform(engine::RuntimePlatform::IPhonePlayer);
+    engine::Toggle* toggle = nullptr;
+    EXPECT_FALSE(MakeToggle(AudioToggle::Toggles::Vibro, toggle).gameObject().activeSelf());
+    backend.SetPlatform(engine::RuntimePlatform::Android);
+    EXPECT_FALSE(
+        MakeToggle(AudioToggle::Toggles::MusicDeprecated, toggle).gameObject().activeSelf());
 }
 
 TEST_F(AudioComponentsTest, ClickPlaysTheSettingsSoundIgnoringPauseAndBuzzes) {
