@@ -302,21 +302,27 @@ void AddClip(MixState& mix, const AudioClip& clip, float volume, double from, do
              bool loop) {
     if (mix.count <= 0 || volume <= 0 || clip.data().empty() || clip.samples() <= 0) return;
     const double step = seconds / mix.count * clip.frequency();
-    const double start = from * clip.frequency();
+    const double start = from * clip.frequency() + 1e-9;
     const std::int64_t length = clip.samples();
-    const int clip_channels = clip.channels();
+    const auto clip_channels = static_cast<std::size_t>(clip.channels());
+    const auto out_channels = static_cast<std::size_t>(mix.channels);
+    const float* data = clip.data().data();
     float* out = mix.buffer.data();
-    for (int k = 0; k < mix.count; ++k) {
-        auto index = static_cast<std::int64_t>(std::floor(start + k * step + 1e-9));
+    for (int k = 0; k < mix.count; ++k, out += out_channels) {
+        // Positions are never negative: truncation is the floor.
+        auto index = static_cast<std::int64_t>(start + k * step);
         if (index >= length) {
             if (!loop) break;
             index %= length;
         }
-        const int frame = static_cast<int>(index);
-        for (int c = 0; c < mix.channels; ++c) {
-            const int source_channel = std::min(c, clip_channels - 1);
-            out[static_cast<std::size_t>(k) * static_cast<std::size_t>(mix.channels) +
-                static_cast<std::size_t>(c)] += volume * clip.Sample(frame, source_channel);
+        const float* frame = data + static_cast<std::size_t>(index) * clip_channels;
+        if (clip_channels == 1) {
+            const float sample = volume * frame[0];
+            for (std::size_t c = 0; c < out_channels; ++c) out[c] += sample;
+        } else {
+            for (std::size_t c = 0; c < out_channels; ++c) {
+                out[c] += volume * frame[std::min(c, clip_channels - 1)];
+            }
         }
     }
 }
