@@ -409,4 +409,52 @@ Audio::PlayingSound AudioController::PlaySound(const std::vector<std::string>& s
     return handler->Start();
 }
 
+namespace {
+
+float StartCustom(Audio::AudioHandler& handler, engine::AudioSource* custom_src,
+                  AudioController::StreamGroup group, float volume_override, bool loop, float pitch,
+                  engine::Action on_complete) {
+    handler.Group(static_cast<int>(group)).Volume(volume_override).Loop(loop).Pitch(pitch);
+    handler.OnComplete(std::move(on_complete));
+    return handler.StartOn(custom_src).TimeLeft();
+}
+
+}  // namespace
+
+float AudioController::PlaySound(std::shared_ptr<engine::AudioClip> clip,
+                                 engine::AudioSource* custom_src, StreamGroup group,
+                                 float volume_override, bool loop, float pitch,
+                                 engine::Action on_complete) {
+    return StartCustom(*Play(Audio::ClipList{std::move(clip)}), custom_src, group, volume_override,
+                       loop, pitch, std::move(on_complete));
+}
+
+float AudioController::PlaySound(const std::string& snd_name, engine::AudioSource* custom_src,
+                                 StreamGroup group, float volume_override, bool loop, float pitch,
+                                 engine::Action on_complete) {
+    return StartCustom(*Play(std::vector<std::string>{snd_name}), custom_src, group,
+                       volume_override, loop, pitch, std::move(on_complete));
+}
+
+float AudioController::PlaySound(const Audio::ClipList& clips, engine::AudioSource* custom_src,
+                                 StreamGroup group, std::vector<float> intervals,
+                                 float volume_override, bool loop, float pitch,
+                                 engine::Action on_complete) {
+    Audio::AudioHandlerPtr handler = Play(clips);
+    handler->Group(static_cast<int>(group)).Volume(volume_override).Loop(loop);
+    handler->Intervals(std::move(intervals)).Pitch(pitch).OnComplete(std::move(on_complete));
+    return handler->StartOn(custom_src).TimeLeft();
+}
+
+float AudioController::PlaySound(const std::vector<std::string>& snd_name,
+                                 engine::AudioSource* custom_src, StreamGroup group, float interval,
+                                 float volume_override, bool loop, float pitch,
+                                 engine::Action on_complete) {
+    Audio::AudioHandlerPtr handler = Play(snd_name);
+    handler->Group(static_cast<int>(group)).Volume(volume_override).Loop(loop);
+    if (interval > 0) handler->AddIntervals(std::vector<float>(snd_name.size(), interval));
+    return StartCustom(*handler, custom_src, group, volume_override, loop, pitch,
+                       std::move(on_complete));
+}
+
 }  // namespace Brumo

@@ -117,6 +117,22 @@ public:
     static Audio::PlayingSound PlaySound(const std::vector<std::string>& snd_name,
                                          StreamGroup group, float interval,
                                          float volume_override = 1, bool loop = false);
+
+    // On the caller's own source (null: a pooled one); the time left of the started sound.
+    [[deprecated("Better use Play() method with AudioHandler")]] static float PlaySound(
+        std::shared_ptr<engine::AudioClip> clip, engine::AudioSource* custom_src, StreamGroup group,
+        float volume_override, bool loop, float pitch, engine::Action on_complete);
+    [[deprecated("Better use Play() method with AudioHandler")]] static float PlaySound(
+        const std::string& snd_name, engine::AudioSource* custom_src, StreamGroup group,
+        float volume_override, bool loop, float pitch, engine::Action on_complete);
+    [[deprecated("Better use Play() method with AudioHandler")]] static float PlaySound(
+        const Audio::ClipList& clips, engine::AudioSource* custom_src, StreamGroup group,
+        std::vector<float> intervals, float volume_override, bool loop, float pitch,
+        engine::Action on_complete);
+    [[deprecated("Better use Play() method with AudioHandler")]] static float PlaySound(
+        const std::vector<std::string>& snd_name, engine::AudioSource* custom_src,
+        StreamGroup group, float interval, float volume_override, bool loop, float pitch,
+        engine::Action on_complete);
 };
 
 }  // namespace Brumo

@@ -214,7 +214,6 @@ PlayingSound AudioHandler::StartOn(engine::AudioSource* custom_src) {
             } else {
                 running.Loop(loop);
             }
-            complete_action.clear();
             playingSound = running;
             return playingSound;
         }

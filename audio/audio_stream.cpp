@@ -355,7 +355,7 @@ void AudioStream::Stop(float fade_duration) {
         Stop();
         return;
     }
-    if (!src->loop && !sequence_playing) fade_duration = std::min(fade_duration, GetTimeLeft());
+    if (!src->loop) fade_duration = std::min(fade_duration, GetTimeLeft());
     if (!(fade_duration > 0)) {
         Stop();
         return;

@@ -298,3 +298,21 @@ TEST_F(AudioStreamsTest, GroupPreferencesLoadAsStored) {
 }
 
 }  // namespace audio_streams
+
+namespace audio_streams {
+
+// A stream on the caller's own source leaves its group when it stops; its handle gives no source.
+TEST_F(AudioStreamsTest, CustomSourceStreamLeavesItsGroupWhenItStops) {
+    auto& own = engine::GameObject::Create("Speaker").AddComponent<engine::AudioSource>();
+    PlayingSound s = AudioControllerBase::Play(ClipList{Clip("own", 8)})->StartOn(&own);
+    ASSERT_TRUE(s.IsPlaying());
+    EXPECT_EQ(Group(0).elements.size(), 1u);
+    engine::AudioSource* source = &own;
+    EXPECT_FALSE(s.TryGetSource(source));
+    EXPECT_EQ(source, nullptr);
+    Frames(8);
+    EXPECT_FALSE(s.IsPlaying());
+    EXPECT_TRUE(Group(0).elements.empty());
+}
+
+}  // namespace audio_streams
