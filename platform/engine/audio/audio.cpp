@@ -297,7 +297,7 @@ int AudioMixer::BeginMix(double seconds) {
 namespace {
 
 // Adds `volume` x the clip from `from` seconds over `seconds` of clip time, spread over the
-// frame's output frames; nearest-earlier sample, mono to every channel, extra channels dropped.
+// frame's output frames; mono to every channel, extra channels dropped.
 void AddClip(MixState& mix, const AudioClip& clip, float volume, double from, double seconds,
              bool loop) {
     if (mix.count <= 0 || volume <= 0 || clip.data().empty() || clip.samples() <= 0) return;
@@ -310,18 +310,27 @@ void AddClip(MixState& mix, const AudioClip& clip, float volume, double from, do
     float* out = mix.buffer.data();
     for (int k = 0; k < mix.count; ++k, out += out_channels) {
         // Positions are never negative: truncation is the floor.
-        auto index = static_cast<std::int64_t>(start + k * step);
+        const double position = start + k * step;
+        auto index = static_cast<std::int64_t>(position);
+        const auto frac = static_cast<float>(position - static_cast<double>(index));
         if (index >= length) {
             if (!loop) break;
             index %= length;
         }
+        // Linear between this sample and the next (the first again when looping, the last held
+        // at the end), so clips at other rates than the output's do not sound stepped.
+        std::int64_t next_index = index + 1;
+        if (next_index >= length) next_index = loop ? 0 : index;
         const float* frame = data + static_cast<std::size_t>(index) * clip_channels;
+        const float* next = data + static_cast<std::size_t>(next_index) * clip_channels;
         if (clip_channels == 1) {
-            const float sample = volume * frame[0];
+            const float sample = volume * (frame[0] + (next[0] - frame[0]) * frac);
             for (std::size_t c = 0; c < out_channels; ++c) out[c] += sample;
         } else {
             for (std::size_t c = 0; c < out_channels; ++c) {
-                out[c] += volume * frame[std::min(c, clip_channels - 1)];
+                const std::size_t from_channel = std::min(c, clip_channels - 1);
+                const float a = frame[from_channel];
+                out[c] += volume * (a + (next[from_channel] - a) * frac);
             }
         }
     }

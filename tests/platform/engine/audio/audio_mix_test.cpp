@@ -247,4 +247,15 @@ TEST_F(AudioMixTest, StereoClipKeepsItsSides) {
     EXPECT_FLOAT_EQ(LastFrame(3).second, -0.5f);
 }
 
+TEST_F(AudioMixTest, ClipsAtAnotherRateAreInterpolated) {
+    // 3200 Hz into a 6400 Hz output: every other output sample lies halfway between two.
+    std::vector<float> data;
+    for (int i = 0; i < 3200; ++i) data.push_back(i % 2 == 0 ? 0.0f : 0.5f);
+    AudioSource& source = Source(AudioClip::Create("half", std::move(data), 1, 3200));
+    source.Play();
+    Frames(1);
+    const float want[] = {0, 0.25f, 0.5f, 0.25f, 0};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(LastFrame(k).first, want[k], 1e-6) << k;
+}
+
 }  // namespace audio_mix
