@@ -1,6 +1,9 @@
 #include "content/brawler_build.h"
 
 #include "ads/ads_manager.h"
+#include "audio/audio_components.h"
+#include "audio/audio_controller.h"
+#include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
@@ -67,7 +70,10 @@ void BuildEmpty(engine::Scene&) {}
 void BuildMainMenu(engine::Scene&) {
     GameObject& canvas = MakeCanvas();
     MakeTitle(canvas, "MainMenu");
-    MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1");
+    MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1")
+        .gameObject()
+        .AddComponent<Brumo::Audio::ButtonClickSound>();
+    AddBrawlerMenuSound(canvas);
     // The back key asks whether to quit.
     GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
@@ -155,6 +161,7 @@ void SetupBrawlerBuild() {
     WireSceneHooks();
     WireUiHooks();
     RegisterInitialisers();
+    Brumo::Audio::AudioControllerBase::RegisterHiddenMenuExtensions();
 }
 
 }  // namespace content

@@ -3,6 +3,7 @@
 #include "sim/ads_sdk.h"
 #include "sim/movie.h"
 #include "sim/tween.h"
+#include "sim/vibration.h"
 
 namespace sim {
 
@@ -10,6 +11,7 @@ void InstallAll() {
     ads::Install();
     tween::Install();
     movie::Install();
+    vibration::Install();
 }
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/backend.h"
 #include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
@@ -45,16 +46,40 @@ bool Usable(float value, const char* what) {
 
 }  // namespace
 
-// The frame hook that runs every source's clock.
+namespace {
+
+// What the mixer keeps between frames.
+struct MixState {
+    double clock = 0;         // unscaled seconds mixed so far
+    std::int64_t frames = 0;  // sample frames submitted so far
+    int channels = 0;         // of the frame being mixed
+    int rate = 0;
+    int count = 0;              // output frames of the frame being mixed
+    std::vector<float> buffer;  // reused; grows to the largest frame
+};
+MixState& Mix() {
+    static MixState state;
+    return state;
+}
+
+// A frame longer than this (a stall, a test stepping minutes at once) mixes only its last part:
+// the device could not have played the rest in time anyway.
+constexpr double kMaxMixSeconds = 0.25;
+
+}  // namespace
+
+// The frame hook that runs every source's clock and mixes what it advanced over.
 struct AudioClock {
     static void Tick() {
         const double dt = Time::state().unscaled_delta;
         const std::int64_t frame = Time::frameCount();
         const bool listener_paused = Listener().pause;
+        const bool mixing = AudioMixer::BeginMix(dt) > 0;
         for (AudioSource* source : Sources()) {
             if (source->paused_ || (listener_paused && !source->ignoreListenerPause)) continue;
-            source->Advance(dt * source->pitch_, frame);
+            source->Advance(dt * source->pitch_, frame, mixing);
         }
+        if (backend::Installed().audio != nullptr) AudioMixer::EndMix();
     }
 };
 
@@ -66,7 +91,13 @@ void EnsureHooked() {
 }
 
 const bool kRegistered = [] {
-    StaticReset::Register(StaticReset::Layer::EngineAudio, [] { Listener() = ListenerState{}; });
+    StaticReset::Register(StaticReset::Layer::EngineAudio, [] {
+        Listener() = ListenerState{};
+        MixState& mix = Mix();
+        mix.clock = 0;
+        mix.frames = 0;
+        mix.count = 0;
+    });
     EnsureHooked();
     return true;
 }();
@@ -203,10 +234,11 @@ float AudioSource::effectiveVolume() const {
     return volume_ * group * Listener().volume;
 }
 
-void AudioSource::Advance(double seconds, std::int64_t frame) {
+void AudioSource::Advance(double seconds, std::int64_t frame, bool mixing) {
     if (frame == resume_frame_) return;
     if (playing_ && frame != clip_hold_frame_ && clip_ != nullptr) {
         const double length = LengthOf(*clip_);
+        if (mixing) AudioMixer::MixSource(*this, time_, seconds);
         time_ += seconds;
         if (time_ >= length) {
             if (loop) {
@@ -218,7 +250,12 @@ void AudioSource::Advance(double seconds, std::int64_t frame) {
         }
     }
     for (OneShot& shot : one_shots_) {
-        if (shot.start_frame != frame) shot.elapsed += seconds;
+        if (shot.start_frame == frame) continue;
+        if (mixing && !mute) {
+            AudioMixer::MixOneShot(*shot.clip, effectiveVolume() * shot.volume_scale, shot.elapsed,
+                                   seconds);
+        }
+        shot.elapsed += seconds;
     }
     std::erase_if(one_shots_,
                   [](const OneShot& shot) { return shot.elapsed >= LengthOf(*shot.clip); });
@@ -228,6 +265,96 @@ void AudioSource::Advance(double seconds, std::int64_t frame) {
 void AudioSource::SettleStopped() {
     // Nothing left to hold: a later Pause or UnPause has nothing to act on.
     if (!playing_ && one_shots_.empty()) paused_ = false;
+}
+
+// ---- AudioMixer ------------------------------------------------------------------------------
+
+std::int64_t AudioMixer::submittedFrames() { return Mix().frames; }
+
+int AudioMixer::BeginMix(double seconds) {
+    MixState& mix = Mix();
+    mix.count = 0;
+    backend::AudioOutput* out = backend::Installed().audio;
+    if (out == nullptr || !(seconds > 0)) return 0;
+    mix.rate = out->SampleRate();
+    mix.channels = out->Channels();
+    if (mix.rate <= 0 || mix.channels <= 0) return 0;
+    mix.clock += seconds;
+    // Rounded on the running clock, so the frames of many engine frames add up exactly.
+    const auto due = static_cast<std::int64_t>(std::llround(mix.clock * mix.rate));
+    std::int64_t count = due - mix.frames;
+    mix.frames = due;
+    const auto cap = static_cast<std::int64_t>(kMaxMixSeconds * mix.rate);
+    count = std::clamp<std::int64_t>(count, 0, cap);
+    mix.count = static_cast<int>(count);
+    const std::size_t size =
+        static_cast<std::size_t>(mix.count) * static_cast<std::size_t>(mix.channels);
+    if (mix.buffer.size() < size) mix.buffer.resize(size);
+    std::fill_n(mix.buffer.begin(), size, 0.0f);
+    return mix.count;
+}
+
+namespace {
+
+// Adds `volume` x the clip from `from` seconds over `seconds` of clip time, spread over the
+// frame's output frames; mono to every channel, extra channels dropped.
+void AddClip(MixState& mix, const AudioClip& clip, float volume, double from, double seconds,
+             bool loop) {
+    if (mix.count <= 0 || volume <= 0 || clip.data().empty() || clip.samples() <= 0) return;
+    const double step = seconds / mix.count * clip.frequency();
+    const double start = from * clip.frequency() + 1e-9;
+    const std::int64_t length = clip.samples();
+    const auto clip_channels = static_cast<std::size_t>(clip.channels());
+    const auto out_channels = static_cast<std::size_t>(mix.channels);
+    const float* data = clip.data().data();
+    float* out = mix.buffer.data();
+    for (int k = 0; k < mix.count; ++k, out += out_channels) {
+        // Positions are never negative: truncation is the floor.
+        const double position = start + k * step;
+        auto index = static_cast<std::int64_t>(position);
+        const auto frac = static_cast<float>(position - static_cast<double>(index));
+        if (index >= length) {
+            if (!loop) break;
+            index %= length;
+        }
+        // Linear between this sample and the next (the first again when looping, the last held
+        // at the end), so clips at other rates than the output's do not sound stepped.
+        std::int64_t next_index = index + 1;
+        if (next_index >= length) next_index = loop ? 0 : index;
+        const float* frame = data + static_cast<std::size_t>(index) * clip_channels;
+        const float* next = data + static_cast<std::size_t>(next_index) * clip_channels;
+        if (clip_channels == 1) {
+            const float sample = volume * (frame[0] + (next[0] - frame[0]) * frac);
+            for (std::size_t c = 0; c < out_channels; ++c) out[c] += sample;
+        } else {
+            for (std::size_t c = 0; c < out_channels; ++c) {
+                const std::size_t from_channel = std::min(c, clip_channels - 1);
+                const float a = frame[from_channel];
+                out[c] += volume * (a + (next[from_channel] - a) * frac);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void AudioMixer::MixSource(const AudioSource& source, double from, double seconds) {
+    if (source.clip_ == nullptr) return;
+    AddClip(Mix(), *source.clip_, source.effectiveVolume(), from, seconds, source.loop);
+}
+
+void AudioMixer::MixOneShot(const AudioClip& clip, float volume, double from, double seconds) {
+    AddClip(Mix(), clip, volume, from, seconds, false);
+}
+
+void AudioMixer::EndMix() {
+    MixState& mix = Mix();
+    backend::AudioOutput* out = backend::Installed().audio;
+    if (out == nullptr || mix.count <= 0) return;
+    const std::size_t size =
+        static_cast<std::size_t>(mix.count) * static_cast<std::size_t>(mix.channels);
+    for (std::size_t i = 0; i < size; ++i) mix.buffer[i] = std::clamp(mix.buffer[i], -1.0f, 1.0f);
+    out->Submit(std::span<const float>(mix.buffer.data(), size));
 }
 
 }  // namespace engine

@@ -34,12 +34,13 @@ public:
     static void set_pause(bool value);
 };
 
-// Plays a clip, and any number of one-shots over it. Headless, nothing is heard but every clock
-// runs exactly: playback advances by the unscaled frame time (audio ignores the time scale)
-// times the pitch, at the start of each frame, so what a script reads in a frame's Update is
-// the position at that frame's clock, and a clip ends on the first frame at or past its length.
-// Time starts counting from the frame after the one in which Play (or UnPause, or a seek) was
-// called.
+// Plays a clip, and any number of one-shots over it. Every clock runs exactly: playback advances by
+// the unscaled frame time (audio ignores the time scale) times the pitch, at the start of each
+// frame, so what a script reads in a frame's Update is the position at that frame's clock, and a
+// clip ends on the first frame at or past its length. Time starts counting from the frame after the
+// one in which Play (or UnPause, or a seek) was called. The stretch of sound a frame advances over
+// is what that frame mixes into the back end's audio output (see AudioMixer); the headless output
+// hears nothing.
 //
 // Disabling the source (or deactivating its object) stops it; enabling it plays the clip when
 // playOnAwake is set. Main thread only. Misuse (playing with no clip or on a disabled source, a
@@ -105,6 +106,7 @@ protected:
 
 private:
     friend struct AudioClock;
+    friend class AudioMixer;
     struct OneShot {
         std::shared_ptr<AudioClip> clip;
         float volume_scale = 1;
@@ -112,7 +114,7 @@ private:
         std::int64_t start_frame = 0;
     };
     bool CanPlay(const char* what) const;
-    void Advance(double seconds, std::int64_t frame);
+    void Advance(double seconds, std::int64_t frame, bool mixing);
     void SettleStopped();
 
     std::shared_ptr<AudioClip> clip_;
@@ -125,6 +127,28 @@ private:
     std::int64_t clip_hold_frame_ = -1;
     std::int64_t resume_frame_ = -1;
     std::vector<OneShot> one_shots_;
+};
+
+// Mixes the sources each frame into the installed audio output (engine/backend.h): a frame of
+// unscaled time dt gives the output's sample rate x dt sample frames (rounded on the running
+// clock, so no sample is lost or doubled over many frames), each source resampled from its clip
+// at its pitch and scaled by its effectiveVolume, clamped to -1..1. Without an installed output
+// nothing is mixed. The mix buffer grows to the largest frame and is reused, so a steady state
+// allocates nothing. Main thread only.
+class AudioMixer {
+public:
+    AudioMixer() = delete;
+    // Sample frames submitted since the last static reset.
+    [[nodiscard]] static std::int64_t submittedFrames();
+
+private:
+    friend struct AudioClock;
+    friend class AudioSource;
+    // Prepares the frame's buffer; the number of output frames this engine frame covers.
+    static int BeginMix(double seconds);
+    static void MixSource(const AudioSource& source, double from, double seconds);
+    static void MixOneShot(const AudioClip& clip, float volume, double from, double seconds);
+    static void EndMix();
 };
 
 }  // namespace engine
