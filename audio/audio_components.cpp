@@ -10,8 +10,6 @@
 
 namespace Brumo::Audio {
 
-engine::Toggle* AudioToggle::toggle() const { return GetComponent<engine::Toggle>(); }
-
 void AudioToggle::Awake() {
     if (ToggleType == Toggles::MusicDeprecated ||
         (ToggleType == Toggles::Vibro &&
@@ -19,15 +17,7 @@ void AudioToggle::Awake() {
         gameObject().SetActive(false);
         return;
     }
-    if (engine::Toggle* t = toggle()) {
-        t->onValueChanged += engine::Delegate<void(bool)>(this, &AudioToggle::OnValueChanged);
-    }
-}
-
-void AudioToggle::OnDestroy() {
-    if (engine::Toggle* t = toggle()) {
-        t->onValueChanged -= engine::Delegate<void(bool)>(this, &AudioToggle::OnValueChanged);
-    }
+    ToggleButton::Awake();
 }
 
 void AudioToggle::OnEnable() { SetValues(); }
@@ -70,7 +60,7 @@ void AudioToggle::SetValues() {
             on = false;
             break;
     }
-    if (engine::Toggle* t = toggle()) t->set_isOn(on);
+    SetToggle(on);
     active = true;
 }
 

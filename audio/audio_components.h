@@ -5,15 +5,14 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_controls.h"
+#include "ui/small_components.h"
 
 namespace Brumo::Audio {
 
 // A settings toggle for sound: on while its setting is off (sounds, vibration, or one group
 // muted). The state is read when the component is enabled; a change by the user acts on the
-// setting. Until the framework's ToggleButton (small UI components) is available it drives the
-// engine Toggle on the same object; that is the one place to change when it lands
-// (FIXME: derive from ToggleButton). Main thread only.
-class AudioToggle : public engine::Component {
+// setting. Main thread only.
+class AudioToggle : public ToggleButton {
 public:
     enum class Toggles : std::int32_t {
         MusicDeprecated = 0,
@@ -32,15 +31,11 @@ public:
     // Reads the setting into the toggle without acting on it.
     void SetValues();
     // The user switched the toggle to `value`.
-    void OnValueChanged(bool value);
+    void OnValueChanged(bool value) override;
 
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDestroy() override;
-
-private:
-    [[nodiscard]] engine::Toggle* toggle() const;
 };
 
 // Plays the settings' click sound (ignoring the listener pause) and buzzes for 20 ms when its
