@@ -166,9 +166,15 @@ void SceneRenderer::DrawWorld(int width, int height) {
             // Camera space: the camera looks along +z, y up.
             const Vector3 v = back.Rotate(at.position() - eye);
             if (v.z < camera->nearClipPlane || v.z > camera->farClipPlane) continue;
-            const float per_unit = focal / v.z * h / 2;  // pixels per world unit at that depth
-            const Vector2 centre{(v.x * focal / (v.z * aspect) + 1) / 2 * w,
-                                 (v.y * focal / v.z + 1) / 2 * h};
+            // Pixels per world unit at that depth: the same at every depth when orthographic.
+            const float per_unit = camera->orthographic
+                                       ? h / (2 * std::max(camera->orthographicSize, 1e-6f))
+                                       : focal / v.z * h / 2;
+            const Vector2 centre =
+                camera->orthographic
+                    ? Vector2{w / 2 + v.x * per_unit * (w / h) / aspect, h / 2 + v.y * per_unit}
+                    : Vector2{(v.x * focal / (v.z * aspect) + 1) / 2 * w,
+                              (v.y * focal / v.z + 1) / 2 * h};
             const Vector3 scale = at.lossyScale();
             const Vector2 size = sprite->WorldSize();
             const Vector2 pixels{std::fabs(size.x * scale.x) * per_unit / aspect * (w / h),

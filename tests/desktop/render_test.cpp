@@ -155,10 +155,13 @@ void NestedSorting(GameObject& canvas) {
     Fill(Box("Under", canvas, 0, 0, 160, 60), Color{0.8f, 0, 0, 1});
 }
 
-void World(GameObject& canvas) {
+void WorldSeenBy(GameObject& canvas, bool orthographic) {
     GameObject& eye = GameObject::Create("Main Camera");
     eye.set_tag("MainCamera");
-    eye.AddComponent<engine::Camera>().fieldOfView = 60;
+    auto& camera = eye.AddComponent<engine::Camera>();
+    camera.fieldOfView = 60;
+    camera.orthographic = orthographic;
+    camera.orthographicSize = 4;
     eye.transform().localPosition = {0, 0, -10};
     // Near: the checker sprite, 2 x 2 units; far, behind it and to the right: a plain shape.
     GameObject& near = GameObject::Create("Fighter");
@@ -176,6 +179,10 @@ void World(GameObject& canvas) {
     // The user interface is drawn over the world.
     Fill(Box("Bar", canvas, 0, 0, 160, 20), Color{0.2f, 0.2f, 0.2f, 1});
 }
+
+// Perspective: the far shape is smaller; orthographic: both keep their size at any depth.
+void World(GameObject& canvas) { WorldSeenBy(canvas, false); }
+void WorldOrthographic(GameObject& canvas) { WorldSeenBy(canvas, true); }
 
 double MeanDifference(const Picture& a, const Picture& b) {
     double sum = 0;
@@ -206,9 +213,14 @@ TEST_F(RenderTest, ScenesMatchTheirReferencePictures) {
         void (*build)(GameObject& canvas);
     };
     const Case cases[] = {
-        {"images", Images}, {"sprites", Sprites},        {"texts", Texts},
-        {"masks", Masks},   {"group_alpha", GroupAlpha}, {"nested_sorting", NestedSorting},
+        {"images", Images},
+        {"sprites", Sprites},
+        {"texts", Texts},
+        {"masks", Masks},
+        {"group_alpha", GroupAlpha},
+        {"nested_sorting", NestedSorting},
         {"world", World},
+        {"world_orthographic", WorldOrthographic},
     };
     const bool update = std::getenv("BRUMO_UPDATE_REFERENCES") != nullptr;
     for (const Case& c : cases) {
