@@ -2,6 +2,7 @@
 
 #include "sim/ads_sdk.h"
 #include "sim/movie.h"
+#include "sim/services.h"
 #include "sim/tween.h"
 
 namespace sim {
@@ -10,6 +11,7 @@ void InstallAll() {
     ads::Install();
     tween::Install();
     movie::Install();
+    services::Install();
 }
 
 }  // namespace sim
