@@ -1,6 +1,7 @@
 #include "content/brawler_build.h"
 
 #include "ads/ads_manager.h"
+#include "analytics/analytics_startup.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
@@ -82,6 +83,7 @@ void RegisterInitialisers() {
     Brumo::Localization::RegisterLocalizationInitialisers();
     Brumo::RegisterAdsInitialisers();
     Brumo::IAP::RegisterPurchasesInitialisers();
+    Brumo::RegisterAnalyticsInitialisers();
 }
 
 // The scene flow sits below the UI and localization modules; it reaches them through hooks.

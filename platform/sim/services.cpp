@@ -83,7 +83,7 @@ State& S() {
             Sh().attribution.clear();
             Sh().active.clear();
         });
-        engine::World::RegisterSystem(engine::FramePhase::BeginFrame, &FrameHook);
+        engine::World::RegisterSystem(engine::FramePhase::EndOfFrame, &FrameHook);
         return true;
     }();
     (void)registered;
@@ -269,8 +269,12 @@ public:
         State& s = Loaded();
         s.remote_config_steps.push_back("activate");
         const bool any = !s.simulation.remote_config.stored.empty();
-        for (const auto& [key, value] : s.simulation.remote_config.stored) s.active[key] = value;
-        PublishActive(s);
+        Schedule(s.simulation.remote_config.activate_delay, Where::MainThread, [] {
+            State& st = S();
+            for (const auto& [key, value] : st.simulation.remote_config.stored)
+                st.active[key] = value;
+            PublishActive(st);
+        });
         Continue(s.simulation.remote_config.activate_delay, std::move(done), any);
     }
 

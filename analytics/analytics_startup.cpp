@@ -1,0 +1,23 @@
+#include "analytics/analytics_startup.h"
+
+#include "ads/ads_manager.h"
+#include "analytics/analytics_log.h"
+#include "analytics/revenue_level_analytics.h"
+#include "analytics/tenjin_provider.h"
+#include "engine/core/startup.h"
+
+namespace Brumo {
+
+void RegisterAnalyticsInitialisers() {
+    using engine::StartupPhase;
+    engine::Startup::Register(StartupPhase::BeforeFirstScene, "AnalyticsEngineLog.Init",
+                              &AnalyticsLog::AnalyticsEngineLog::Init);
+    engine::Startup::Register(StartupPhase::AfterFirstScene, "AnalyticsFirebase.Init",
+                              &AnalyticsLog::AnalyticsFirebase::Init);
+    engine::Startup::Register(StartupPhase::AfterFirstScene, "TenjinProvider.Init",
+                              &TenjinAnalytics::TenjinProvider::Init);
+    AdsManager::SetRevenueAnalytics(&ADS::RevenueLevelAnalytics::Init,
+                                    &ADS::RevenueLevelAnalytics::Collect);
+}
+
+}  // namespace Brumo
