@@ -3,6 +3,7 @@
 #include "ads/ads_manager.h"
 #include "analytics/analytics_log.h"
 #include "analytics/application_info.h"
+#include "analytics/in_app_services.h"
 #include "analytics/revenue_level_analytics.h"
 #include "analytics/tenjin_provider.h"
 #include "core/const_settings.h"
@@ -12,9 +13,11 @@ namespace Brumo {
 
 void RegisterAnalyticsInitialisers() {
     using engine::StartupPhase;
-    engine::Startup::Register(StartupPhase::BeforeFirstScene, "AnalyticsEngineLog.Init",
+    engine::Startup::Register(StartupPhase::BeforeFirstScene, "InAppUpdate.Init",
+                              &Services::InAppUpdate::Init);
+    engine::Startup::Register(StartupPhase::BeforeFirstScene, "AnalyticsEngineLog.Subscrbe",
                               &AnalyticsLog::AnalyticsEngineLog::Init);
-    engine::Startup::Register(StartupPhase::AfterFirstScene, "AnalyticsFirebase.Init",
+    engine::Startup::Register(StartupPhase::AfterFirstScene, "AnalyticsFirebase.Subscribe",
                               &AnalyticsLog::AnalyticsFirebase::Init);
     engine::Startup::Register(StartupPhase::AfterFirstScene, "TenjinProvider.Init",
                               &TenjinAnalytics::TenjinProvider::Init);

@@ -424,8 +424,10 @@ std::optional<ApplicationInfo> ApplicationInfoLoader::ParseAndroidPage(std::stri
         }
     }
     if (const auto marker = Find(text, kVersion, p)) {
+        // From the character before the "." (a one-digit major version is assumed).
         if (const auto dot = Find(text, ".", *marker); dot && *dot >= 2)
-            result.version = std::string(UpTo(text, *dot - 1, "<"));
+            result.version =
+                std::string(UpTo(text, engine::LastCodePointStart(text.substr(0, *dot)), "<"));
     }
     info = result;
     return result;
