@@ -30,6 +30,10 @@ struct ServiceViews {
         show_wifi_dialog;
     // A warning panel (above the fade, ordered) with `message` and an endless progress indicator.
     std::function<ServicePanelPtr(const std::string& message)> show_waiting;
+    // The ordered views: AddView(view, order) and RemoveView(view); `show` is how the manager
+    // shows or hides the view.
+    std::function<void(const void* view, int order, std::function<void(bool)> show)> add_view;
+    std::function<void(const void* view)> remove_view;
 };
 
 ServiceViews& Views();
