@@ -14,9 +14,10 @@
 // Simulated service SDKs: analytics, the engine's analytics and remote settings, remote
 // configuration, install attribution and the review and update plug-ins. They behave like the
 // real ones seen from the game: asynchronous steps end after a delay on the engine's unscaled
-// clock (checked at the end of each frame), and their continuations and listener callbacks run on an SDK thread of their own (the
-// frame hands the due work to that thread and waits for it, so a headless run stays
-// deterministic to the frame). The engine's remote settings report updates on the main thread.
+// clock (checked at the end of each frame), and their continuations and listener callbacks run
+// on an SDK thread of their own (the frame hands the due work to that thread and waits for it,
+// so a headless run stays deterministic to the frame). The engine's remote settings report
+// updates on the main thread.
 //
 // How they behave comes from the resource "ServicesSettings" (read on first use after a reset)
 // and from the controls below. Main thread only, unless a member says otherwise. All state is
