@@ -292,7 +292,9 @@ TEST_F(AttributionTest, ConsentDecidesBetweenOptInAndOptOutOfTheAdvertisingId) {
         result.consent_required = row.consent_required;
         TenjinProvider::OnMediationInitialized(result);
         Frames(3);
-        if (row.consent_required) EXPECT_EQ(Calls("k").size(), 1u) << "waiting for the consent";
+        if (row.consent_required) {
+            EXPECT_EQ(Calls("k").size(), 1u) << "waiting for the consent";
+        }
         sdk::ads::Ads::settings().user_consent = row.consent;
         Frames(2);
         const auto calls = Calls("k");
