@@ -1,6 +1,7 @@
 #include "content/brawler_build.h"
 
 #include "ads/ads_manager.h"
+#include "analytics/analytics_startup.h"
 #include "audio/audio_components.h"
 #include "audio/audio_controller.h"
 #include "content/brawler_sounds.h"
@@ -94,6 +95,7 @@ void RegisterInitialisers() {
     Brumo::Localization::RegisterLocalizationInitialisers();
     Brumo::RegisterAdsInitialisers();
     Brumo::IAP::RegisterPurchasesInitialisers();
+    Brumo::RegisterAnalyticsInitialisers();
 }
 
 // The scene flow sits below the UI and localization modules; it reaches them through hooks.

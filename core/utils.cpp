@@ -12,6 +12,7 @@
 #include "core/next_frame_call.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/wall_clock.h"
 #include "engine/io/prefs.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/camera.h"
@@ -113,7 +114,7 @@ std::optional<Utils::Clock::time_point> Utils::ParseTimeStamp(std::string_view t
 }
 
 void Utils::SetCurrentTimeToPref(const std::string& prefKey) {
-    engine::Prefs::SetString(prefKey, std::to_string(ToBinaryTime(Clock::now())));
+    engine::Prefs::SetString(prefKey, std::to_string(ToBinaryTime(engine::WallClock::now())));
     SavePrefsNextFrame();
 }
 
@@ -127,8 +128,11 @@ bool Utils::HasTimePassed(const std::string& prefKey, Clock::duration delay, boo
     const auto stored = ParseTimeStamp(engine::Prefs::GetString(prefKey));
     if (!stored) return defVal;
     // Compared as instants, so a clock change of the time zone or daylight saving does not
-    // shift the wait.
-    return Clock::now() > *stored + delay;
+    // shift the wait. A stamp later than now (the clock was moved back) counts as passed, so a
+    // refresh is never blocked for ever.
+    const auto now = engine::WallClock::now();
+    if (*stored > now) return true;
+    return now > *stored + delay;
 }
 
 // ---- misc -------------------------------------------------------------------------------

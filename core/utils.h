@@ -205,8 +205,8 @@ public:
     [[nodiscard]] static std::optional<Clock::time_point> ParseTimeStamp(std::string_view text);
     // Stores the current time stamp under `prefKey` and saves on the next frame.
     static void SetCurrentTimeToPref(const std::string& prefKey);
-    // `defVal` when nothing readable is stored; otherwise whether now is later than the stored
-    // time + `delay`.
+    // `defVal` when nothing readable is stored; otherwise whether now (the engine's wall clock)
+    // is later than the stored time + `delay`. A stamp in the future counts as passed.
     [[nodiscard]] static bool HasTimePassed(const std::string& prefKey, int days, bool defVal);
     [[nodiscard]] static bool HasTimePassed(const std::string& prefKey, Clock::duration delay,
                                             bool defVal);

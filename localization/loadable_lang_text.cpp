@@ -260,7 +260,7 @@ void LoadableLangText::LoadFromResources() {
 // ---- cache -------------------------------------------------------------------------------
 
 std::string LoadableLangText::GetCachePath(const std::string& url) {
-    const fs::path folder = fs::path(engine::Application::persistentDataPath() + cacheFolder);
+    const fs::path folder = fs::path(engine::Application::temporaryCachePath() + cacheFolder);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {

@@ -63,7 +63,7 @@ public:
     // A cached table, reported when it parses; an empty, unreadable or unparsable cache file is
     // deleted. `cachedPath` is the cache file (empty when no cache can be kept).
     bool LoadFromCache(std::string& cachedPath);
-    // "<persistent data>/CachedText/<file name of url><version>.t"; creates the folder. Empty
+    // "<temporary cache>/CachedText/<file name of url><version>.t"; creates the folder. Empty
     // (logged) when the folder cannot be made.
     [[nodiscard]] static std::string GetCachePath(const std::string& url);
 

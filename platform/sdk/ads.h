@@ -132,6 +132,9 @@ struct AdMetaData {
     std::string creative_identifier;
     std::string manager_id;
     double revenue = 0;
+    // Impressions of every kind so far, this one included, and their summed revenue.
+    std::int64_t impression_depth = 0;
+    double lifetime_revenue = 0;
 };
 
 // Content of the last-page advert (the maker's own advert shown when no paid advert is
@@ -200,6 +203,8 @@ struct InitResult {
     std::string manager_id;
     bool success = true;
     std::string error;  // empty on success
+    // The user's consent is asked for in this region.
+    bool consent_required = false;
 };
 using InitListener = engine::Delegate<void(const InitResult&)>;
 

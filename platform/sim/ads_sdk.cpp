@@ -235,6 +235,7 @@ struct State {
     Fullscreen fullscreen;
     std::size_t network_cursor = 0;
     std::uint64_t impression_serial = 0;
+    double lifetime_revenue = 0;
     std::map<AdType, std::string> fail_show;
     std::map<AdType, LoadFailure> fail_loads;
     std::optional<std::pair<BuildError, std::string>> refusal;
@@ -562,6 +563,9 @@ struct SdkAccess {
             meta.creative_identifier = net.name + "-" + std::string(NameOf(type)) + "-" +
                                        std::to_string(s.impression_serial);
         meta.revenue = net.cpm / 1000.0;
+        s.lifetime_revenue += meta.revenue;
+        meta.impression_depth = static_cast<std::int64_t>(s.impression_serial);
+        meta.lifetime_revenue = s.lifetime_revenue;
         return meta;
     }
 
@@ -668,10 +672,11 @@ struct SdkAccess {
     }
 
     static void AnswerInit(const std::shared_ptr<SimManager>& m, InitListener listener) {
-        Deliver([m, listener = std::move(listener)] {
-            const InitResult result{m.get(), m->id_, true, {}};
-            engine::Guarded(kListener, [&] { listener(result); });
-        });
+        Deliver(
+            [m, listener = std::move(listener), required = Loaded().simulation.consent_required] {
+                const InitResult result{m.get(), m->id_, true, {}, required};
+                engine::Guarded(kListener, [&] { listener(result); });
+            });
     }
 
     static void TickManager(State& s, SimManager& m, double now) {

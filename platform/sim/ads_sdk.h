@@ -35,6 +35,7 @@ struct Simulation {
     double load_retry_delay = 5.0;    // seconds after a failed load before the next try
     double fullscreen_seconds = 3.0;  // how long a full-screen advert stays on screen
     bool rewarded_completes = true;   // a rewarded advert shown to its end grants the reward
+    bool consent_required = false;    // start-up reports that the user's consent is asked for
     std::vector<NetworkSpec> networks{
         {"SimNetAlpha", true, 2.0}, {"SimNetBeta", false, 1.2}, {"SimNetGamma", true, 0.8}};
 };

@@ -2,6 +2,7 @@
 
 #include "sim/ads_sdk.h"
 #include "sim/movie.h"
+#include "sim/services.h"
 #include "sim/tween.h"
 #include "sim/vibration.h"
 
@@ -12,6 +13,7 @@ void InstallAll() {
     tween::Install();
     movie::Install();
     vibration::Install();
+    services::Install();
 }
 
 }  // namespace sim

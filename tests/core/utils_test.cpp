@@ -12,6 +12,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/wall_clock.h"
 #include "engine/core/world.h"
 #include "engine/io/prefs.h"
 #include "engine/ui/animator.h"
@@ -99,7 +100,8 @@ TEST_F(UtilsTest, HasTimePassed) {
         {"unreadable text, default false", std::string("not a time"), 0s, false, false},
         {"two days ago, one day wait", ago(48h), 24h, false, true},
         {"an hour ago, one day wait", ago(1h), 24h, true, false},
-        {"in the future", ago(-1h), 0s, true, false},
+        // The clock was moved back: the stamp counts as expired, so nothing waits for ever.
+        {"in the future", ago(-1h), 24h, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +112,19 @@ TEST_F(UtilsTest, HasTimePassed) {
     engine::Prefs::SetString("stamp", ago(72h));
     EXPECT_TRUE(Utils::HasTimePassed("stamp", 2, false));
     EXPECT_FALSE(Utils::HasTimePassed("stamp", 4, true));
+}
+
+TEST_F(UtilsTest, TheWaitFollowsTheEngineWallClockMovedForwardAndBack) {
+    Utils::SetCurrentTimeToPref("stamp");
+    EXPECT_FALSE(Utils::HasTimePassed("stamp", 2, true));
+    engine::WallClock::Advance(2 * 86400 - 60);
+    EXPECT_FALSE(Utils::HasTimePassed("stamp", 2, true));
+    engine::WallClock::Advance(120);
+    EXPECT_TRUE(Utils::HasTimePassed("stamp", 2, false));
+    engine::WallClock::Set(*engine::WallClock::ParseIso8601("2001-01-01T00:00:00Z"));
+    EXPECT_TRUE(Utils::HasTimePassed("stamp", 2, false)) << "stamp in the future";
+    EXPECT_FALSE(engine::WallClock::ParseIso8601("2001-13-01T00:00:00Z"));
+    EXPECT_FALSE(engine::WallClock::ParseIso8601("yesterday"));
 }
 
 TEST_F(UtilsTest, SetCurrentTimeToPrefStoresNowAndSavesNextFrame) {

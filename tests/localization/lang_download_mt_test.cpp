@@ -69,6 +69,7 @@ protected:
         fs::create_directories(data_ / "res");
         engine::Resources::SetRoot(data_ / "res");
         engine::Application::state().persistent_data_path = data_.string();
+        engine::Application::state().temporary_cache_path = data_.string();
         engine::Application::state().version = "1.2.3";
         engine::Prefs::OpenInMemory();
         auto& settings = Brumo::BrumoSettings::settings();

@@ -69,6 +69,11 @@ public:
     [[nodiscard]] static const std::string& persistentDataPath() {
         return state().persistent_data_path;
     }
+    // Folder for files the program may lose at any time (downloaded caches), beside the
+    // persistent data folder.
+    [[nodiscard]] static const std::string& temporaryCachePath() {
+        return state().temporary_cache_path;
+    }
     // Read-only data shipped beside the program (local copies of downloadable data).
     [[nodiscard]] static const std::string& streamingAssetsPath() {
         return state().streaming_assets_path;
@@ -95,6 +100,7 @@ public:
         bool development_build = false;
         NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
         std::string persistent_data_path = "/tmp/brumo";
+        std::string temporary_cache_path = "/tmp/brumo-cache";
         std::string streaming_assets_path = "content/StreamingAssets";
         // A locale-like name ("English", "Russian", "Hindi"...), as the device reports it.
         std::string system_language = "English";
