@@ -68,19 +68,19 @@ CarUpgradesAndPurchase::LineInfo CarUpgradesAndPurchase::Info(Line line) {
     const Car& c = car != nullptr ? *car : none;
     switch (line) {
         case Line::Engine:
-            return {"EngineUpgradeIndex", "EngineTorque",     c.minEngineTorque,
-                    c.maxEngineTorque,    engineUpgradePrice, engineBuyPanel,
+            return {"EngineUpgradeIndex", "EngineTorque",           c.minEngineTorque,
+                    c.maxEngineTorque,    engineUpgradePrice,       engineBuyPanel,
                     engineUpgradeButton,  engineUpgradeFinishImage, engineUpgradeSlider};
         case Line::Brake:
-            return {"BrakeUpgradeIndex", "BrakeTorque",     c.minBrakePower,
-                    c.maxBrakePower,     brakeUpgradePrice, brakeBuyPanel,
+            return {"BrakeUpgradeIndex", "BrakeTorque",           c.minBrakePower,
+                    c.maxBrakePower,     brakeUpgradePrice,       brakeBuyPanel,
                     brakeUpgradeButton,  brakeUpgradeFinishImage, brakeUpgradeSlider};
         case Line::Steer:
             break;
     }
-    return {"SteerUpgradeIndex", "SteerAngle",      c.minSteerAngle,
-            c.maxSteerAngle,     steerUpgradePrice, steerBuyPanel,
-            steerUpgradeButton,  steerUpgradeFinishImage, steerUpgradeSlider};
+    return {"SteerUpgradeIndex", "SteerAngle",  c.minSteerAngle,    c.maxSteerAngle,
+            steerUpgradePrice,   steerBuyPanel, steerUpgradeButton, steerUpgradeFinishImage,
+            steerUpgradeSlider};
 }
 
 void CarUpgradesAndPurchase::Start() {
@@ -106,7 +106,9 @@ const Car* CarUpgradesAndPurchase::CarAt(int index) const {
     return &store->carData.cars[static_cast<std::size_t>(index)];
 }
 
-void CarUpgradesAndPurchase::SetBuyText(const std::string& text) { ShopButtonText(buyButton, text); }
+void CarUpgradesAndPurchase::SetBuyText(const std::string& text) {
+    ShopButtonText(buyButton, text);
+}
 
 void CarUpgradesAndPurchase::PurchaseCar() {
     MenuManagement* menu = menuManagement.get();
@@ -426,8 +428,9 @@ void CarUpgradesAndPurchase::CalculateValues(const std::string& CarName) {
          shown ? shown->currentSteerAngle : 0},
     };
     if (tenth == nullptr) {
-        engine::Log::Warning("CalculateValues: the car table has fewer than ten cars; the "
-                             "upgrade gauges keep their range.");
+        engine::Log::Warning(
+            "CalculateValues: the car table has fewer than ten cars; the "
+            "upgrade gauges keep their range.");
     }
     for (const auto& line : lines) {
         const float stored = Prefs::GetFloat(line.key + CarName);

@@ -283,8 +283,9 @@ int LuckyWheelDetector::FallbackCoins() const {
     const LuckyWheel* wheel = luckyWheel.get();
     const Rewards* r = wheel != nullptr ? wheel->UserEarnedReward("5000") : nullptr;
     if (r == nullptr) {
-        engine::Log::Warning("The wheel has no prize named 5000; a car segment without a car pays "
-                             "nothing.");
+        engine::Log::Warning(
+            "The wheel has no prize named 5000; a car segment without a car pays "
+            "nothing.");
         return 0;
     }
     return r->rewardAmount;
@@ -435,8 +436,8 @@ std::optional<std::int64_t> TimeManager::ParseInstant(const std::string& text) {
                     &second, &tail) != 6) {
         return std::nullopt;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60 || hour < 0 || minute < 0 || second < 0) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
+        hour < 0 || minute < 0 || second < 0) {
         return std::nullopt;
     }
     std::tm parts{};
@@ -455,7 +456,8 @@ std::string SpanText(std::int64_t seconds) {
     const char* sign = seconds < 0 ? "-" : "";
     const std::int64_t s = seconds < 0 ? -seconds : seconds;
     const std::int64_t days = s / 86400;
-    const std::string hms = fmt::format("{:02}:{:02}:{:02}", (s / 3600) % 24, (s / 60) % 60, s % 60);
+    const std::string hms =
+        fmt::format("{:02}:{:02}:{:02}", (s / 3600) % 24, (s / 60) % 60, s % 60);
     return days > 0 ? fmt::format("{}{}.{}", sign, days, hms) : sign + hms;
 }
 

@@ -52,7 +52,8 @@ float Dot2(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
 
 // Half the box's extent along `axis`.
 float BoxRadius(const Box& b, Vector2 axis) {
-    return b.half.x * std::fabs(Dot2(b.axes[0], axis)) + b.half.y * std::fabs(Dot2(b.axes[1], axis));
+    return b.half.x * std::fabs(Dot2(b.axes[0], axis)) +
+           b.half.y * std::fabs(Dot2(b.axes[1], axis));
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ bool BoxCollider2D::Overlaps(const BoxCollider2D& other) const {
     const Vector2 d{b.center.x - a.center.x, b.center.y - a.center.y};
     // Separating axes: the edge normals of both boxes.
     for (const Vector2& axis : {a.axes[0], a.axes[1], b.axes[0], b.axes[1]}) {
-        if (std::fabs(Dot2(d, axis)) > BoxRadius(a, axis) + BoxRadius(b, axis) + 1e-5f) return false;
+        if (std::fabs(Dot2(d, axis)) > BoxRadius(a, axis) + BoxRadius(b, axis) + 1e-5f)
+            return false;
     }
     return true;
 }
