@@ -312,6 +312,11 @@ void LuckyWheelDetector::OnTriggerEnter2D(engine::BoxCollider2D& other) {
         }
         return;
     }
+    if (prize->rewardType == RewardType::Car) {
+        // Cars bought since the list was made are not prizes any more.
+        std::erase_if(availableCars(), CarOwned);
+        if (availableCars().empty() && isCarAvailable) NoCarLeft();
+    }
     if (prize->rewardType == RewardType::Car && isCarAvailable && !availableCars().empty()) {
         CarIndex = engine::Random::Range(0, static_cast<int>(availableCars().size()));
         OpenRewardPanel(RewardType::Car, nullptr, CarIndex, 0);

@@ -222,6 +222,20 @@ TEST_F(CareerShopTest, CheckCarOfALockedClassShowsTheLock) {
     EXPECT_TRUE(shop_->UnlockedImageCarClass->activeSelf());
 }
 
+TEST_F(CareerShopTest, APrizeListInAnotherOrderFillsTheTankUnderTheGarageIndex) {
+    BuildGarage();
+    const auto& table = career::DataManager::instance()->carData.cars;
+    const std::vector<career::Car> prizes = {table[7], table[3]};
+    menu_->selectedCarIndex = 1;
+    shop_->GiveCarReward(1, prizes[1].carClass, prizes);
+    EXPECT_EQ(Prefs::GetInt("CarCar3"), 1);
+    EXPECT_EQ(Prefs::GetInt("RewardCarCar3"), 1);
+    EXPECT_EQ(Prefs::GetFloat("CurrentGasoline3"), 40.0f);
+    EXPECT_EQ(Prefs::GetFloat("GasolineTank3"), 40.0f);
+    EXPECT_FALSE(Prefs::HasKey("CurrentGasoline1"));
+    EXPECT_EQ(menu_->selectedCarIndex, 1) << "the car on display is restored";
+}
+
 // ---- the wheel ------------------------------------------------------------------------------
 
 TEST(LuckyWheelOdds, SegmentTwoIsRareAndTheOthersShareTheRest) {
@@ -350,6 +364,22 @@ TEST_F(WheelTest, TheSegmentUnderThePointerIsPaidOnlyOnClaim) {
     EXPECT_TRUE(time_->isLuckyWheelTimerStarted);
     Frame();
     EXPECT_EQ(wheel_->spinAgainText->text, "0:59:59");
+}
+
+TEST_F(WheelTest, ACarSegmentWithEveryCarBoughtPaysTheCoinPrize) {
+    BuildWheel(true);
+    for (const career::Car& car : detector_->availableCars()) {
+        Prefs::SetInt("Car" + car.carName, 1);  // all bought during this visit
+    }
+    ASSERT_TRUE(detector_->isCarAvailable);
+    wheel_->isButtonPressed = true;
+    engine::BoxCollider2D* car_segment = wheel_->rewardColliders[3].get();
+    ASSERT_EQ(car_segment->gameObject().name(), "Car");
+    detector_->OnTriggerEnter2D(*car_segment);
+    EXPECT_EQ(detector_->CarIndex, -1);
+    EXPECT_EQ(detector_->Amount, 5000.0f);
+    EXPECT_TRUE(detector_->coinRewardPanel->activeSelf());
+    EXPECT_FALSE(detector_->isCarAvailable);
 }
 
 TEST_F(WheelTest, ACarPrizeAlreadyBoughtIsNeverGivenTwice) {
