@@ -5,16 +5,20 @@
 #include "content/career_menu_scene.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "career/button_click.h"
+#include "career/car_upgrades.h"
 #include "career/data_manager.h"
+#include "career/lucky_wheel.h"
 #include "career/menu_management.h"
 #include "career/season_manager.h"
 #include "content/placeholder_ui.h"
 #include "engine/core/game_object.h"
+#include "engine/core/physics2d.h"
 #include "engine/io/resources.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/camera.h"
@@ -138,6 +142,59 @@ const std::array<SeasonConfig, 5> kSeasons = {{{"Season 1", 0, career::ReqCarCla
                                                {"Season 3", 45, career::ReqCarClass::C},
                                                {"Season 4", 70, career::ReqCarClass::B},
                                                {"Season 5", 100, career::ReqCarClass::A}}};
+// Refreshes the shop's buy button and upgrade lines whenever the garage shows another car. It
+// starts after the menu, so its listeners run after the menu's own ChooseCar listeners.
+class GarageShopRefresh final : public engine::Component {
+public:
+    engine::Ref<career::MenuManagement> menu;
+    engine::Ref<career::CarUpgradesAndPurchase> shop;
+
+    void Refresh() {
+        career::CarUpgradesAndPurchase* s = shop.get();
+        career::MenuManagement* m = menu.get();
+        if (s == nullptr || m == nullptr) return;
+        s->CheckCar();
+        s->CheckUpgrades();
+        s->WriteUpgradeValues();
+        if (const career::DataManager* store = m->dataManager.get()) {
+            const auto& cars = store->carData.cars;
+            if (m->selectedCarIndex >= 0 &&
+                static_cast<std::size_t>(m->selectedCarIndex) < cars.size()) {
+                s->CalculateValues(cars[static_cast<std::size_t>(m->selectedCarIndex)].carName);
+            }
+        }
+    }
+
+protected:
+    void Start() override {
+        career::MenuManagement* m = menu.get();
+        if (m == nullptr) return;
+        engine::Ref<GarageShopRefresh> self(this);
+        for (const auto& button : {m->leftButton, m->rightButton}) {
+            if (engine::Button* b = button.get()) {
+                b->onClick.Add([self] {
+                    if (GarageShopRefresh* r = self.get()) r->Refresh();
+                });
+            }
+        }
+    }
+};
+
+// The eight prizes of the wheel, by segment (segment 8 is segment 0). Segment 3 is the car.
+struct WheelPrize {
+    const char* name;
+    career::RewardType type;
+    int amount;
+};
+const std::array<WheelPrize, 8> kWheelPrizes = {{{"5000", career::RewardType::Coin, 5000},
+                                                 {"250", career::RewardType::Coin, 250},
+                                                 {"2500", career::RewardType::Coin, 2500},
+                                                 {"Car", career::RewardType::Car, 0},
+                                                 {"500", career::RewardType::Coin, 500},
+                                                 {"1000", career::RewardType::Coin, 1000},
+                                                 {"100", career::RewardType::Coin, 100},
+                                                 {"750", career::RewardType::Coin, 750}}};
+
 const std::array<const char*, 5> kMenuBonusLevels = {"_levelBus", "_levelRomork", "_levelTruck",
                                                      "_levelBus2", "_levelRomork2"};
 
@@ -204,11 +261,11 @@ void BuildCareerMenu(engine::Scene&) {
                                       Show(mm.MainMenuPanel, false);
                                       Show(mm.GameModesPanel, true);
                                   }));
-    MakeButton("Garage", main_panel, "GARAGE", {300, -200},
-               OnMenu(m, [](career::MenuManagement& mm) {
-                   Show(mm.MainMenuPanel, false);
-                   Show(mm.GaragePanel, true);
-               }));
+    engine::Button& garage_button = MakeButton("Garage", main_panel, "GARAGE", {300, -200},
+                                               OnMenu(m, [](career::MenuManagement& mm) {
+                                                   Show(mm.MainMenuPanel, false);
+                                                   Show(mm.GaragePanel, true);
+                                               }));
 
     // ---- game modes ----
     GameObject& modes = MenuPanel("GameModesPanel", canvas, false);
@@ -469,6 +526,213 @@ void BuildCareerMenu(engine::Scene&) {
                    Show(mm.GaragePanel, false);
                    Show(mm.MainMenuPanel, true);
                }));
+
+    // ---- garage shop: the car on display and its upgrades ----
+    GameObject& shop_object = GameObject::Create("CarUpgradesAndPurchase");
+    auto& shop = shop_object.AddComponent<career::CarUpgradesAndPurchase>();
+    const engine::Ref<career::CarUpgradesAndPurchase> up(&shop);
+    const auto on_shop = [up](std::function<void(career::CarUpgradesAndPurchase&)> f) {
+        return [up, f = std::move(f)] {
+            if (career::CarUpgradesAndPurchase* u = up.get()) f(*u);
+        };
+    };
+    shop.menuPanel = &main_panel;
+    shop.garagePanel = &garage;
+    shop.buyButton =
+        &MakeButton("Buy", garage, "BUY", {0, -60},
+                    on_shop([](career::CarUpgradesAndPurchase& u) { u.PurchaseCar(); }));
+    // The starting car: one class E car free of charge, while the player owns none.
+    MakeButton("ChooseFree", garage, "CHOOSE", {0, -110},
+               [up, m] {
+                   career::CarUpgradesAndPurchase* u = up.get();
+                   career::MenuManagement* mm = m.get();
+                   if (u == nullptr || mm == nullptr) return;
+                   const career::DataManager* data = mm->dataManager.get();
+                   if (data == nullptr || !data->playerData.userOwnedCars.empty()) return;
+                   const auto& cars = data->carData.cars;
+                   const auto i = static_cast<std::size_t>(mm->selectedCarIndex);
+                   if (i >= cars.size() || cars[i].carClass != career::CarClass::E) {
+                       mm->OpenCarLockedPopup();
+                       return;
+                   }
+                   u->PurchaseCar(mm->selectedCarIndex);
+               },
+               {160, 40});
+    shop.buyImage = &Picture("BuyImage", shop.buyButton->gameObject(), {90, 0}).gameObject();
+    shop.nextImage = &Picture("NextImage", shop.buyButton->gameObject(), {90, 0}).gameObject();
+    shop.nextImage->SetActive(false);
+    shop.choosedCarImage = &Picture("ChosenCar", garage, {0, 0}).gameObject();
+    shop.choosedCarImage->SetActive(false);
+    shop.UnlockedImageCarClass = &Picture("ClassLocked", garage, {0, 60}).gameObject();
+    shop.UnlockedImageCarClass->SetActive(false);
+    struct UpgradeLine {
+        const char* name;
+        float y;
+        void (career::CarUpgradesAndPurchase::*open)();
+        void (career::CarUpgradesAndPurchase::*buy)();
+        int panel;
+    };
+    const UpgradeLine lines[] = {
+        {"Engine", -150, &career::CarUpgradesAndPurchase::UpgradeEngineTorque,
+         &career::CarUpgradesAndPurchase::BuyEngineUpgrade, 0},
+        {"Brake", -190, &career::CarUpgradesAndPurchase::UpgradeBrakePower,
+         &career::CarUpgradesAndPurchase::BuyBrakeUpgrade, 1},
+        {"Steer", -230, &career::CarUpgradesAndPurchase::UpgradeSteerAngle,
+         &career::CarUpgradesAndPurchase::BuySteerUpgrade, 2},
+    };
+    for (const UpgradeLine& line : lines) {
+        const std::string name = line.name;
+        engine::Slider& gauge = Gauge(name + "UpgradeSlider", garage, {-50, line.y});
+        engine::Button& open = MakeButton(
+            name + "Upgrade", garage, "+", {150, line.y},
+            on_shop([f = line.open](career::CarUpgradesAndPurchase& u) { (u.*f)(); }), {50, 36});
+        GameObject& finish = Picture(name + "Finish", garage, {200, line.y}).gameObject();
+        finish.SetActive(false);
+        engine::Text& price = Label(name + "Price", garage, "", {260, line.y}, {140, 36});
+        GameObject& panel = MenuPanel(name + "BuyPanel", canvas, false);
+        Label("Title", panel, "UPGRADE " + name, {0, 100});
+        const int id = line.panel;
+        engine::Button& confirm =
+            MakeButton("Confirm", panel, "", {0, 0},
+                       on_shop([f = line.buy](career::CarUpgradesAndPurchase& u) { (u.*f)(); }));
+        MakeButton("Close", panel, "CLOSE", {0, -100},
+                   on_shop([id](career::CarUpgradesAndPurchase& u) { u.Panels(false, id); }));
+        if (id == 0) {
+            shop.engineUpgradeSlider = &gauge;
+            shop.engineUpgradeButton = &open;
+            shop.engineUpgradeFinishImage = &finish;
+            shop.engineUpgradePriceText = &price;
+            shop.engineBuyPanel = &panel;
+            shop.buyEngineUpgradeButton = &confirm;
+        } else if (id == 1) {
+            shop.brakeUpgradeSlider = &gauge;
+            shop.brakeUpgradeButton = &open;
+            shop.brakeUpgradeFinishImage = &finish;
+            shop.brakeUpgradePriceText = &price;
+            shop.brakeBuyPanel = &panel;
+            shop.buyBrakeUpgradeButton = &confirm;
+        } else {
+            shop.steerUpgradeSlider = &gauge;
+            shop.steerUpgradeButton = &open;
+            shop.steerUpgradeFinishImage = &finish;
+            shop.controlUpgradePriceText = &price;
+            shop.steerBuyPanel = &panel;
+            shop.buySteerUpgradeButton = &confirm;
+        }
+    }
+    auto& refresh = shop_object.AddComponent<GarageShopRefresh>();
+    garage_button.onClick.AddPersistentListener([r = engine::Ref<GarageShopRefresh>(&refresh)] {
+        if (GarageShopRefresh* g = r.get()) g->Refresh();
+    });
+    refresh.menu = &menu;
+    refresh.shop = &shop;
+    const engine::Ref<GarageShopRefresh> rf(&refresh);
+    const auto refresh_shop = [rf] {
+        if (GarageShopRefresh* r = rf.get()) r->Refresh();
+    };
+
+    // ---- lucky wheel ----
+    GameObject& clock_object = GameObject::Create("TimeManager");
+    auto& clock = clock_object.AddComponent<career::TimeManager>();
+    GameObject& wheel_panel = MenuPanel("LuckyWheelPanel", canvas, false);
+    GameObject& wheel_root = GameObject::Create("LuckyWheel");
+    auto& wheel = wheel_root.AddComponent<career::LuckyWheel>();
+    const engine::Ref<career::LuckyWheel> lw(&wheel);
+    wheel.timeManager = &clock;
+    GameObject& turning = GameObject::Create("Wheel", wheel_root.transform());
+    auto& wheel_animator = turning.AddComponent<engine::Animator>();
+    wheel_animator.rotationPerSecond = 360;
+    wheel_animator.set_enabled(false);
+    wheel.wheel_Animator = &wheel_animator;
+    GameObject& wheel_image = GameObject::Create("WheelImage", turning.transform());
+    wheel.wheelImage = &wheel_image.transform();
+    constexpr float kDegrees = 3.14159265f / 180;
+    for (int k = 0; k < 8; ++k) {
+        const WheelPrize& prize = kWheelPrizes[static_cast<std::size_t>(k)];
+        wheel.rewards.push_back({prize.name, prize.type, prize.amount});
+        // Segment k lies under the pointer when the picture is turned by k x 45 + 23.5 degrees.
+        const float at = -(static_cast<float>(k) * 45 + 23.5f) * kDegrees;
+        GameObject& segment = GameObject::Create(prize.name, wheel_image.transform());
+        segment.transform().localPosition = {-std::sin(at), std::cos(at), 0};
+        segment.AddComponent<engine::BoxCollider2D>().size = {0.2f, 0.2f};
+        segment.SetActive(false);
+        wheel.rewardColliders.emplace_back(segment.GetComponent<engine::BoxCollider2D>());
+        const float peg = -static_cast<float>(k) * 45 * kDegrees;
+        GameObject& dot = GameObject::Create("dot" + std::to_string(k), wheel_image.transform());
+        dot.transform().localPosition = {-std::sin(peg), std::cos(peg), 0};
+        dot.AddComponent<engine::BoxCollider2D>().size = {0.1f, 0.1f};
+    }
+    GameObject& pointer = GameObject::Create("Pointer", wheel_root.transform());
+    pointer.transform().localPosition = {0, 1, 0};
+    auto& trigger = pointer.AddComponent<engine::BoxCollider2D>();
+    trigger.isTrigger = true;
+    trigger.size = {0.1f, 0.1f};
+    wheel.imlec_Animator = &pointer.AddComponent<engine::Animator>();
+    auto& detector = pointer.AddComponent<career::LuckyWheelDetector>();
+    const engine::Ref<career::LuckyWheelDetector> det(&detector);
+    detector.carUpgrades = &shop;
+    detector.audioSource = &pointer.AddComponent<engine::AudioSource>();
+    detector.carObject = &Picture("CarSegment", wheel_panel, {0, 150}).gameObject();
+    detector.nonCarObject = &Picture("NoCarSegment", wheel_panel, {0, 150}).gameObject();
+    const auto on_wheel = [lw](void (career::LuckyWheel::*f)()) {
+        return [lw, f] {
+            if (career::LuckyWheel* w = lw.get()) (w->*f)();
+        };
+    };
+    wheel.spinButtonLarge = &MakeButton("Spin", wheel_panel, "SPIN", {0, -100},
+                                        on_wheel(&career::LuckyWheel::SpinButton))
+                                 .gameObject();
+    wheel.spinButtonRightCorner = &MakeButton("SpinCorner", wheel_panel, "SPIN", {500, -250},
+                                              on_wheel(&career::LuckyWheel::SpinButton), {120, 50});
+    wheel.freeIcon = &Picture("FreeIcon", wheel_panel, {0, -40}).gameObject();
+    // The second spin of a cycle: the video icon's button (no advert in the career).
+    wheel.videoIcon = &MakeButton("VideoIcon", wheel_panel, "SPIN AGAIN", {0, -40},
+                                  on_wheel(&career::LuckyWheel::RewardedSpin), {200, 50})
+                           .gameObject();
+    wheel.videoIcon->SetActive(false);
+    wheel.spinAgainText = &Label("SpinAgainText", wheel_panel, "", {0, -160});
+    wheel.spinAgainText->gameObject().SetActive(false);
+    wheel.coinWinAnim = &Picture("CoinWin", wheel_panel, {0, 200}).gameObject();
+    wheel.coinWinAnim->SetActive(false);
+    wheel.backButton = &MakeButton("Back", wheel_panel, "BACK", {0, -300},
+                                   [wp = engine::Ref<GameObject>(&wheel_panel), m, refresh_shop] {
+                                       Show(wp, false);
+                                       if (career::MenuManagement* mm = m.get()) {
+                                           mm->OpenCarWhenLuckyWheelIsClosed();
+                                           Show(mm->MainMenuPanel, true);
+                                       }
+                                       refresh_shop();
+                                   });
+    wheel.leftCurrencyButton =
+        &MakeButton("Currency", wheel_panel, "", {-500, 310}, nullptr, {160, 50});
+    wheel.iapButton = &MakeButton("Store", wheel_panel, "STORE", {500, 310}, nullptr, {160, 50});
+    GameObject& reward_panel = MenuPanel("RewardPanel", canvas, false);
+    detector.rewardPanel = &reward_panel;
+    GameObject& coin_reward = MenuPanel("Coin", reward_panel, false);
+    detector.coinRewardPanel = &coin_reward;
+    detector.coinRewardText = &Label("Text", coin_reward, "", {0, 100}, {600, 60});
+    MakeButton("Claim", coin_reward, "CLAIM", {0, -100},
+               [det, rp = engine::Ref<GameObject>(&reward_panel)] {
+                   if (career::LuckyWheelDetector* d = det.get()) d->GetRewardCoin();
+                   Show(rp, false);
+               });
+    GameObject& car_reward = MenuPanel("Car", reward_panel, false);
+    detector.carRewardPanel = &car_reward;
+    detector.carRewardText = &Label("Text", car_reward, "", {0, 100}, {600, 60});
+    detector.carRewardImage = &Picture("Picture", car_reward, {0, 0}, {200, 100});
+    MakeButton("Claim", car_reward, "CLAIM", {0, -100},
+               [det, rp = engine::Ref<GameObject>(&reward_panel)] {
+                   if (career::LuckyWheelDetector* d = det.get()) d->GetRewardCar();
+                   Show(rp, false);
+               });
+    MakeButton("LuckyWheel", main_panel, "WHEEL", {-300, -200},
+               [wp = engine::Ref<GameObject>(&wheel_panel), m] {
+                   if (career::MenuManagement* mm = m.get()) {
+                       Show(mm->MainMenuPanel, false);
+                       mm->CloseCarWhenLuckyWheelIsOpen();
+                   }
+                   Show(wp, true);
+               });
 
     // ---- popups ----
     GameObject& fuel_popup = MenuPanel("GasolinePopup", canvas, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -21,8 +22,16 @@ public:
     static void Set(Clock::time_point time);
     // Moves the clock by `seconds` (negative: back).
     static void Advance(double seconds);
-    // Back to the system's clock.
+    // Back to the system's clock (also drops a fixed time).
     static void Reset();
+
+    // Whole seconds since 1970-01-01 00:00:00 UTC.
+    [[nodiscard]] static std::int64_t NowUtcSeconds();
+    // Stops the clock at `utc_seconds` (Advance still moves it) until ClearOverride or Reset: for
+    // tests that read countdown texts to the second.
+    static void SetOverride(std::int64_t utc_seconds);
+    static void ClearOverride() { Reset(); }
+    [[nodiscard]] static std::optional<std::int64_t> override_value();
     // "2026-12-24T10:30:00Z" (the "Z" and the seconds' fraction are optional; UTC); nullopt for
     // anything else.
     [[nodiscard]] static std::optional<Clock::time_point> ParseIso8601(std::string_view text);

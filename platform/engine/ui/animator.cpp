@@ -1,6 +1,7 @@
 #include "engine/ui/animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/time.h"
 
@@ -81,6 +82,22 @@ void Animator::Advance(float seconds) {
             Enter(s->next);
         }
     }
+    if (rotationPerSecond != 0 && speed != 0 && seconds != 0) {
+        if (!turning_) {
+            rest_rotation_ = transform().localRotation;
+            turning_ = true;
+        }
+        turned_ += rotationPerSecond * speed * seconds;
+        turned_ = std::fmod(turned_, 360.0f);
+        transform().localRotation = rest_rotation_ * Quaternion::Euler(0, 0, turned_);
+    }
+}
+
+void Animator::OnDisable() {
+    if (!turning_) return;
+    transform().localRotation = rest_rotation_;
+    turning_ = false;
+    turned_ = 0;
 }
 
 void Animator::Update() {

@@ -58,8 +58,16 @@ public:
     // One tick of `seconds` (before speed); what the frame tick does with the frame's time.
     void Advance(float seconds);
 
+    // A turning clip: degrees per second about z, at speed 1, applied to the object's local
+    // rotation while the animator runs. Disabling the animator or deactivating its object resets
+    // the clip: the object takes back the rotation it had before the clip turned it.
+    float rotationPerSecond = 0;
+    // Degrees the turning clip has turned since it last started.
+    [[nodiscard]] float turnedDegrees() const { return turned_; }
+
 protected:
     void Update() override;
+    void OnDisable() override;
 
 private:
     [[nodiscard]] const State* FindState(std::string_view name) const;
@@ -70,6 +78,9 @@ private:
     std::vector<std::string> history_;
     std::string current_;
     float state_time_ = 0;
+    float turned_ = 0;
+    bool turning_ = false;
+    Quaternion rest_rotation_;
 };
 
 }  // namespace engine
