@@ -82,6 +82,11 @@ void Unit::Awake() {
     unit_state_ = GetComponent<UnitState>();
     if (!unit_state_) unit_state_ = &gameObject().AddComponent<UnitState>();
     animator_ = GetComponent<engine::Animator>();
+    if (GetComponent<engine::BoxVolume>() == nullptr) {
+        auto& body = gameObject().AddComponent<engine::BoxVolume>();
+        body.size = {radius * 2, height, radius * 2};
+        body.center = {0, height / 2, 0};
+    }
     health = std::clamp(health, 0, maxHealth);
     state_start_ = engine::Time::timeAsDouble();
 }
@@ -185,13 +190,39 @@ bool Unit::Elapsed(float seconds) const {
                                  engine::Time::deltaTime());
 }
 
+bool Unit::Blocked(engine::Vector3 from, engine::Vector3 to) const {
+    const engine::Vector3 half{radius, height / 2, radius};
+    const engine::Bounds before{{from.x, from.y + height / 2, from.z}, half};
+    const engine::Bounds after{{to.x, to.y + height / 2, to.z}, half};
+    const engine::BoxVolume* walk_area = area.get();
+    for (const auto& ref : engine::Physics::Volumes()) {
+        const engine::BoxVolume* v = ref.get();
+        if (v == nullptr || v->isTrigger || v == walk_area || !v->isActiveAndEnabled()) continue;
+        if (v->GetComponent<Unit>() != nullptr) continue;  // bodies do not block each other
+        const engine::Bounds b = v->bounds();
+        // A unit already inside a wall may walk out of it.
+        if (after.Intersects(b) && !before.Intersects(b)) return true;
+    }
+    return false;
+}
+
 void Unit::MoveBy(engine::Vector3 delta) {
     engine::Transform& t = transform();
     const engine::Vector3 from = t.position();
     const engine::BoxVolume* bounds = area.get();
-    t.set_position(bounds != nullptr && bounds->isActiveAndEnabled()
-                       ? engine::Physics::MoveWithin(from, delta, bounds->bounds(), radius)
-                       : from + delta);
+    const auto step = [&](engine::Vector3 d) {
+        return bounds != nullptr && bounds->isActiveAndEnabled()
+                   ? engine::Physics::MoveWithin(from, d, bounds->bounds(), radius)
+                   : from + d;
+    };
+    engine::Vector3 to = step(delta);
+    // Against a wall, slide along it: keep whichever axis is free.
+    if (Blocked(from, to)) {
+        to = step({delta.x, delta.y, 0});
+        if (Blocked(from, to)) to = step({0, delta.y, delta.z});
+        if (Blocked(from, to)) to = from;
+    }
+    t.set_position(to);
 }
 
 void Unit::ResolveHit() {

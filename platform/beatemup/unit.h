@@ -67,10 +67,11 @@ struct FighterStats {
 
 // A fighting unit: health, team, a state machine (idle, walk, punch, kick, defend, hit,
 // knock-down, death) driven by commands from its input or AI, movement without physics kept
-// inside its `area`, attacks resolved against the units of the other team, knock-back and
-// knock-down. A unit whose health reaches 0 dies: OnUnitDeath is raised at once, and after
-// `deathTime` the unit raises OnUnitDestroy (exactly once) and destroys its object.
-// Main thread only.
+// inside its `area` and stopped by solid box volumes that are no unit's (walls; a wall turned
+// trigger lets it pass), attacks resolved against the units of the other team, knock-back and
+// knock-down. A unit without a box volume gets one as its body (so gates hear it enter). A unit
+// whose health reaches 0 dies: OnUnitDeath is raised at once, and after `deathTime` the unit raises
+// OnUnitDestroy (exactly once) and destroys its object. Main thread only.
 class Unit : public engine::Component {
 public:
     UnitType team = UnitType::Enemy;
@@ -136,6 +137,7 @@ private:
     [[nodiscard]] bool Elapsed(float seconds) const;
     void ResolveHit();
     void MoveBy(engine::Vector3 delta);
+    [[nodiscard]] bool Blocked(engine::Vector3 from, engine::Vector3 to) const;
 
     UnitStates state_ = UnitStates::Idle;
     double state_start_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "beatemup_fixture.h"
+#include "engine/core/box_volume.h"
 #include "engine/core/time.h"
 #include "engine/ui/animator.h"
 #include "testing/frames.h"
@@ -170,6 +171,34 @@ TEST_F(UnitFightTest, FighterStatsDriveThePlayersUnit) {
     Frames(60);
     ASSERT_TRUE(hero.Kick());
     EXPECT_EQ(enemy.health, 925);
+}
+
+// Records who enters its object's trigger.
+class GateProbe : public engine::Component, public engine::ITriggerListener {
+public:
+    int player_enters = 0;
+    void OnTriggerEnter(engine::BoxVolume& other) override {
+        if (other.CompareTag("Player")) ++player_enters;
+    }
+};
+
+TEST_F(UnitFightTest, AWallStopsTheWalkUntilItTurnsIntoAGateThatHearsThePlayer) {
+    Unit& hero = MakeUnit("Hero", UnitType::Player, 0);
+    engine::GameObject& wall = engine::GameObject::Create("Wall");
+    wall.transform().localPosition = {3, 0, 0};
+    auto& volume = wall.AddComponent<engine::BoxVolume>();
+    volume.size = {1, 10, 10};
+    auto& probe = wall.AddComponent<GateProbe>();
+    hero.Move(1, 0);
+    Frames(120);
+    // The body (0.4 each side) stops at the wall's face at x = 2.5.
+    EXPECT_LE(hero.position().x, 2.1f);
+    EXPECT_GT(hero.position().x, 1.9f);
+    EXPECT_EQ(probe.player_enters, 0);
+    volume.isTrigger = true;
+    Frames(30);
+    EXPECT_GT(hero.position().x, 3);
+    EXPECT_EQ(probe.player_enters, 1);
 }
 
 }  // namespace

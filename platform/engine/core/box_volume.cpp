@@ -136,6 +136,8 @@ void SimulateTriggers() {
     s.pending.clear();
 }
 
+const std::vector<Ref<BoxVolume>>& Volumes() { return Triggers().volumes; }
+
 std::size_t ContactCount() { return Triggers().contacts.size(); }
 
 Vector3 MoveWithin(Vector3 position, Vector3 delta, const Bounds& area, float radius) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -64,6 +65,8 @@ namespace Physics {
 
 // Tests the trigger contacts now (the frame does this after its routines); for tests and tools.
 void SimulateTriggers();
+// The enabled volumes, in the order they were enabled (entries may read null once destroyed).
+[[nodiscard]] const std::vector<Ref<BoxVolume>>& Volumes();
 // Pairs of volumes in contact now.
 [[nodiscard]] std::size_t ContactCount();
 
