@@ -31,6 +31,13 @@ beatemup::Unit& MakeFighter(const char* name, beatemup::UnitType team, float x,
     return unit;
 }
 
+// Stands in for the level's sound hook: hears every landed hit.
+class HitCounter final : public engine::Component {
+public:
+    int hits = 0;
+    void OnHit(engine::GameObject&, const beatemup::DamageObject&) { ++hits; }
+};
+
 void BM_FightFrameFourFighters(benchmark::State& state) {
     engine::StaticReset::ResetAll();
     engine::World& world = engine::World::Get();
@@ -44,15 +51,18 @@ void BM_FightFrameFourFighters(benchmark::State& state) {
     MakeFighter("Enemy2", beatemup::UnitType::Enemy, -5, area);
     MakeFighter("Enemy3", beatemup::UnitType::Enemy, 7, area);
     beatemup::EnemyManager::SetEnemyTactics(2);
+    auto& counter = engine::GameObject::Create("Sounds").AddComponent<HitCounter>();
+    beatemup::Unit::OnHit().Add({&counter, &HitCounter::OnHit});
     const auto frame = [&] {
         hero.Punch();  // refused while busy: the hero punches as often as it can
         world.Step(1.0 / 60);
     };
     // Ten seconds first: the attackers close in and every list reaches its size.
     for (int i = 0; i < 600; ++i) frame();
-    const int health_before = hero.health;
+    const int hits_before = counter.hits;
     TimedFrames(state, frame);
-    state.counters["hero_damage_taken"] = static_cast<double>(health_before - hero.health);
+    state.counters["hits_per_frame"] =
+        static_cast<double>(counter.hits - hits_before) / static_cast<double>(state.iterations());
     engine::StaticReset::ResetAll();
 }
 BENCHMARK(BM_FightFrameFourFighters);

@@ -17,7 +17,7 @@ struct Registry {
     std::vector<engine::Ref<Unit>> units;
     engine::Event<engine::GameObject&> death;
     engine::Event<engine::GameObject&> destroyed;
-    engine::Event<engine::GameObject&, const DamageObject&> hit;
+    FrequentEvent<engine::GameObject&, const DamageObject&> hit;
 };
 
 Registry& Units() {
@@ -76,7 +76,7 @@ Unit::Unit() {
 const std::vector<engine::Ref<Unit>>& Unit::All() { return Units().units; }
 engine::Event<engine::GameObject&>& Unit::OnUnitDeath() { return Units().death; }
 engine::Event<engine::GameObject&>& Unit::OnUnitDestroy() { return Units().destroyed; }
-engine::Event<engine::GameObject&, const DamageObject&>& Unit::OnHit() { return Units().hit; }
+FrequentEvent<engine::GameObject&, const DamageObject&>& Unit::OnHit() { return Units().hit; }
 
 void Unit::Awake() {
     unit_state_ = GetComponent<UnitState>();

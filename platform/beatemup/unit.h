@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "beatemup/hit_event.h"
 #include "engine/core/box_volume.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
@@ -124,7 +125,8 @@ public:
     // the call; it is gone at the end of the frame).
     static engine::Event<engine::GameObject&>& OnUnitDestroy();
     // Raised for every hit that lands: the unit hit and the attack (its sound, its damage).
-    static engine::Event<engine::GameObject&, const DamageObject&>& OnHit();
+    // Raising it allocates nothing, listeners or not.
+    static FrequentEvent<engine::GameObject&, const DamageObject&>& OnHit();
 
 protected:
     void Awake() override;
