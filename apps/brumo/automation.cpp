@@ -319,6 +319,23 @@ std::string Key(Session& s, const Line& l, std::string_view usage) {
     return "ok";
 }
 
+// Held keys: down (or up) from the frame this steps on, until the matching keyup (or keydown).
+std::string KeyDown(Session& s, const Line& l, std::string_view usage) {
+    engine::KeyCode key{};
+    if (l.args() != 1 || !engine::ParseKeyCode(l.arg(0), key)) return Usage(usage);
+    engine::Input::InjectKeyDown(key);
+    s.backend.StepFrame();
+    return "ok";
+}
+
+std::string KeyUp(Session& s, const Line& l, std::string_view usage) {
+    engine::KeyCode key{};
+    if (l.args() != 1 || !engine::ParseKeyCode(l.arg(0), key)) return Usage(usage);
+    engine::Input::InjectKeyUp(key);
+    s.backend.StepFrame();
+    return "ok";
+}
+
 std::string App(Session& s, const Line& l, std::string_view usage) {
     if (l.args() != 1) return Usage(usage);
     const std::string& what = l.arg(0);
@@ -599,6 +616,8 @@ constexpr Command kCommands[] = {
     {"text", "text PATH", TextOf},
     {"tap", "tap PATH", Tap},
     {"key", "key NAME (a known key name)", Key},
+    {"keydown", "keydown NAME (a known key name)", KeyDown},
+    {"keyup", "keyup NAME (a known key name)", KeyUp},
     {"app", "app pause|resume|focus|unfocus|quit", App},
     {"pref", "pref get|set|delete|save ...", Pref},
     {"timescale", "timescale [SCALE]", TimeScale},

@@ -51,6 +51,9 @@ TEST_F(AutomationTest, CommandsAnswerOneLine) {
         {"text Nowhere", "error no object at Nowhere"},
         {"key escape", "ok"},
         {"key warp", "error usage: key NAME (a known key name)"},
+        {"keydown space", "ok"},
+        {"keydown", "error usage: keydown NAME (a known key name)"},
+        {"keyup warp", "error usage: keyup NAME (a known key name)"},
         {"app pause", "ok"},
         {"app explode", "error usage: app pause|resume|focus|unfocus|quit"},
         {"pref get Missing", "ok none"},
@@ -67,6 +70,21 @@ TEST_F(AutomationTest, CommandsAnswerOneLine) {
         SCOPED_TRACE(row.command);
         EXPECT_EQ(automation_->Execute(row.command), row.answer);
     }
+}
+
+// A held key stays down over frames until its keyup; `key` alone is a one-frame press.
+TEST_F(AutomationTest, HeldKeysStayDownUntilReleased) {
+    ASSERT_EQ(automation_->Execute("keydown RightArrow"), "ok");
+    EXPECT_TRUE(engine::Input::GetKeyDown(engine::KeyCode::RightArrow));
+    ASSERT_EQ(automation_->Execute("frames 30"), "ok");
+    EXPECT_TRUE(engine::Input::GetKey(engine::KeyCode::RightArrow));
+    EXPECT_FALSE(engine::Input::GetKeyDown(engine::KeyCode::RightArrow));
+    ASSERT_EQ(automation_->Execute("keyup rightarrow"), "ok");
+    EXPECT_TRUE(engine::Input::GetKeyUp(engine::KeyCode::RightArrow));
+    EXPECT_FALSE(engine::Input::GetKey(engine::KeyCode::RightArrow));
+    // A release of a key that is not held changes nothing.
+    ASSERT_EQ(automation_->Execute("keyup rightarrow"), "ok");
+    EXPECT_FALSE(engine::Input::GetKeyUp(engine::KeyCode::RightArrow));
 }
 
 // Numbers a command cannot honour are refused before anything is stepped or stored.

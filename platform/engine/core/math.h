@@ -24,8 +24,11 @@ struct Vector3 {
     constexpr Vector3 operator+(Vector3 o) const { return {x + o.x, y + o.y, z + o.z}; }
     constexpr Vector3 operator-(Vector3 o) const { return {x - o.x, y - o.y, z - o.z}; }
     constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr Vector3 operator-() const { return {-x, -y, -z}; }
     constexpr bool operator==(const Vector3&) const = default;
     static constexpr Vector3 one() { return {1, 1, 1}; }
+    [[nodiscard]] constexpr float sqrMagnitude() const { return x * x + y * y + z * z; }
+    [[nodiscard]] float magnitude() const { return std::sqrt(sqrMagnitude()); }
 };
 
 // Rotation as a unit quaternion.
@@ -39,6 +42,12 @@ struct Quaternion {
     }
     // Rotation by Euler angles in degrees (z, then x, then y).
     static Quaternion Euler(float x_deg, float y_deg, float z_deg);
+    // A rotation from raw components, scaled to unit length, the way a transform takes one that
+    // is set component by component. Components that are all zero or not finite give the
+    // identity (they name no rotation).
+    static Quaternion FromComponents(float x_, float y_, float z_, float w_);
+    // This quaternion at unit length (the identity for one that names no rotation).
+    [[nodiscard]] Quaternion normalized() const { return FromComponents(x, y, z, w); }
     [[nodiscard]] Vector3 Rotate(Vector3 v) const;
 };
 

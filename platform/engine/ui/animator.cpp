@@ -20,6 +20,31 @@ void Animator::AddState(std::string name, float length, std::string next) {
     if (first) Enter(states_.front().name);
 }
 
+void Animator::AddClip(std::string name, float length, std::string next) {
+    auto it = std::find_if(clips.begin(), clips.end(),
+                           [&name](const AnimationClip& c) { return c.name == name; });
+    if (it != clips.end()) {
+        it->length = std::max(0.0f, length);
+    } else {
+        clips.push_back({name, std::max(0.0f, length)});
+    }
+    AddState(std::move(name), length, std::move(next));
+}
+
+float Animator::ClipLength(std::string_view name) const {
+    for (const AnimationClip& c : clips) {
+        if (c.name == name) return c.length;
+    }
+    return 0;
+}
+
+bool Animator::Play(std::string_view state) {
+    const State* s = FindState(state);
+    if (s == nullptr) return false;
+    Enter(s->name);
+    return true;
+}
+
 void Animator::SetTrigger(std::string_view name) {
     history_.emplace_back(name);
     if (!GetTrigger(name)) triggers_.emplace_back(name);

@@ -39,6 +39,13 @@ public:
     // the animator starts in.
     void AddState(std::string name, float length, std::string next = {});
     [[nodiscard]] const std::vector<State>& states() const { return states_; }
+    // Lists a clip (replacing one of the same name) and declares the state that plays it.
+    void AddClip(std::string name, float length, std::string next = {});
+    // The length of a listed clip, 0 for one not listed.
+    [[nodiscard]] float ClipLength(std::string_view name) const;
+    // Enters a declared state at once, from its beginning (a state already playing restarts).
+    // False, and nothing changes, for a state never declared.
+    bool Play(std::string_view state);
 
     void SetTrigger(std::string_view name);
     void ResetTrigger(std::string_view name);
