@@ -8,7 +8,9 @@
 #include "automation.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/core/wall_clock.h"
 #include "engine/input/device.h"
 #include "engine/input/input.h"
 #include "engine/io/prefs.h"
@@ -568,6 +571,38 @@ std::string Purchase(Session&, const Line& l, std::string_view usage) {
     return "ok";
 }
 
+// The calendar clock as "YYYY-MM-DDTHH:MM:SSZ" (UTC, whole seconds).
+std::string ClockText() {
+    const auto now = std::chrono::floor<std::chrono::seconds>(engine::WallClock::now());
+    const auto day = std::chrono::floor<std::chrono::days>(now);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss time{now - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                  int(time.minutes().count()), int(time.seconds().count()));
+    return text;
+}
+
+// The wall clock that date rules read (refreshes, cooldowns); the frame clock is not touched.
+std::string Clock(Session&, const Line& l, std::string_view usage) {
+    if (l.args() == 2 && l.arg(0) == "set") {
+        const auto time = engine::WallClock::ParseIso8601(l.arg(1));
+        if (!time) return Error("not a UTC time (YYYY-MM-DDTHH:MM:SSZ): " + l.arg(1));
+        engine::WallClock::Set(*time);
+    } else if (l.args() == 2 && l.arg(0) == "advance") {
+        double seconds = 0;
+        if (!ParseDouble(l.arg(1), seconds)) return Usage(usage);
+        if (!std::isfinite(seconds)) return NotFinite(l.arg(1));
+        // A hundred years either way is far more than any date rule needs.
+        if (std::fabs(seconds) > 100.0 * 366 * 86400) return Error("too far: " + l.arg(1));
+        engine::WallClock::Advance(seconds);
+    } else if (l.args() != 0) {
+        return Usage(usage);
+    }
+    return "ok " + ClockText();
+}
+
 std::string Restore(Session&, const Line& l, std::string_view usage) {
     if (l.args() != 0) return Usage(usage);
     Brumo::IAP::BillingManagerBase::RestoreProducts();
@@ -631,6 +666,7 @@ constexpr Command kCommands[] = {
     {"store", "store outcome ID OUTCOME|owned|pending|finish", Store},
     {"purchase", "purchase PRODUCT", Purchase},
     {"restore", "restore", Restore},
+    {"clock", "clock [set YYYY-MM-DDTHH:MM:SSZ | advance SECONDS]", Clock},
     {"screenshot", "screenshot FILE", Screenshot},
     {"quit", "quit", Quit},
 };

@@ -203,6 +203,10 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
         options.prefs.empty() ? DefaultPrefsPath(options.program_name) : options.prefs;
     engine::Application::state().persistent_data_path =
         std::filesystem::path(prefs_path).parent_path().string();
+    // Downloads that can be fetched again (language tables, store pages) stay apart from the
+    // player's data.
+    engine::Application::state().temporary_cache_path =
+        (std::filesystem::path(prefs_path).parent_path() / "cache").string();
     if (!engine::Prefs::OpenFile(prefs_path)) {
         engine::Log::Warning("Preferences at " + prefs_path +
                              " could not be opened; they live in memory this run.");

@@ -33,7 +33,8 @@ WallClock::Clock::time_point WallClock::now() {
 
 void WallClock::Set(Clock::time_point time) {
     g_fixed_us.store(kRunning, std::memory_order_relaxed);
-    const auto delta = std::chrono::duration_cast<std::chrono::microseconds>(time - Clock::now());
+    // Rounded up, so the clock never reads earlier than `time` right after.
+    const auto delta = std::chrono::ceil<std::chrono::microseconds>(time - Clock::now());
     g_offset_us.store(delta.count(), std::memory_order_relaxed);
 }
 
