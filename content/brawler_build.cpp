@@ -8,6 +8,7 @@
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
+#include "content/service_views_wiring.h"
 #include "content/ui_hooks_wiring.h"
 #include "content/warning_panel_template.h"
 #include "core/core_startup.h"
@@ -162,6 +163,7 @@ void SetupBrawlerBuild() {
     WireAds();
     WireSceneHooks();
     WireUiHooks();
+    WireServiceViews();
     RegisterInitialisers();
     Brumo::Audio::AudioControllerBase::RegisterHiddenMenuExtensions();
 }
