@@ -30,6 +30,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
 #include "purchases/billing_manager_base.h"
+#include "sim/services.h"
 #include "sim/store.h"
 
 namespace brumo_app {
@@ -571,6 +572,17 @@ std::string Purchase(Session&, const Line& l, std::string_view usage) {
     return "ok";
 }
 
+// The service simulations (remote config, attribution, review and update plug-ins): the rest of
+// the line is a settings object of the "ServicesSettings" form, applied over the current ones.
+std::string Services(Session&, const Line& l, std::string_view usage) {
+    const std::string_view json = RestAfter(l.text, 1);
+    if (json.empty()) return Usage(usage);
+    if (!sim::services::Simulator::ApplySettingsJson(json)) {
+        return Error("not a services settings object (see the log)");
+    }
+    return "ok";
+}
+
 // The calendar clock as "YYYY-MM-DDTHH:MM:SSZ" (UTC, whole seconds).
 std::string ClockText() {
     const auto now = std::chrono::floor<std::chrono::seconds>(engine::WallClock::now());
@@ -666,6 +678,7 @@ constexpr Command kCommands[] = {
     {"store", "store outcome ID OUTCOME|owned|pending|finish", Store},
     {"purchase", "purchase PRODUCT", Purchase},
     {"restore", "restore", Restore},
+    {"services", "services {JSON settings object}", Services},
     {"clock", "clock [set YYYY-MM-DDTHH:MM:SSZ | advance SECONDS]", Clock},
     {"screenshot", "screenshot FILE", Screenshot},
     {"quit", "quit", Quit},
