@@ -8,6 +8,7 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
+#include "ui/small_components.h"
 
 namespace Brumo::Services {
 
@@ -59,22 +60,31 @@ public:
     [[nodiscard]] static std::string LangTextWaitNetworcConnection();
 };
 
-// A button that opens the privacy policy or the terms of use. Clicks come from the pointer-click
-// component of the UI toolkit (OnPointerClick); main thread.
-class OpenPolicyURL : public engine::Component {
+// A button that opens the privacy policy or the terms of use: a tap on it (while its control is
+// interactable) opens the address; main thread.
+class OpenPolicyURL : public PointerClickBase {
 public:
     bool openTermsOfUse = false;
     [[nodiscard]] std::string GetURL() const;
     void Start() override;
+    // What a click does (also callable from code).
+    using PointerClickBase::OnPointerClick;
     void OnPointerClick();
+
+protected:
+    void Click(const engine::PointerEventData&) override { OnPointerClick(); }
 };
 
 // A button that opens a fixed web page; on iPhone `overrideForIOS` when it is set.
-class OpenURL : public engine::Component {
+class OpenURL : public PointerClickBase {
 public:
     std::string URL = "https://brumo.games";
     std::string overrideForIOS;
+    using PointerClickBase::OnPointerClick;
     void OnPointerClick();
+
+protected:
+    void Click(const engine::PointerEventData&) override { OnPointerClick(); }
 };
 
 class IExternalLink {

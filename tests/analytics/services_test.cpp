@@ -280,4 +280,19 @@ TEST_F(ServicesTest, APolicyButtonWithoutAnAddressHidesItself) {
               Brumo::BrumoSettings::settings().android_policy_url);
 }
 
+// The buttons are pointer-click targets: a click the event system delivers opens the address.
+TEST_F(ServicesTest, ButtonsOpenTheirAddressOnAPointerClick) {
+    auto& page = engine::GameObject::Create("Page").AddComponent<OpenURL>();
+    page.URL = "https://example.org/help";
+    auto& policy = engine::GameObject::Create("Policy").AddComponent<OpenPolicyURL>();
+    Frame();
+    const engine::PointerEventData click{};
+    static_cast<engine::IPointerClickHandler&>(page).OnPointerClick(click);
+    static_cast<engine::IPointerClickHandler&>(policy).OnPointerClick(click);
+    ASSERT_EQ(engine::Application::openedUrls().size(), 2u);
+    EXPECT_EQ(engine::Application::openedUrls()[0], "https://example.org/help");
+    EXPECT_EQ(engine::Application::openedUrls()[1],
+              Brumo::BrumoSettings::settings().android_policy_url);
+}
+
 }  // namespace
