@@ -248,13 +248,13 @@ void SeasonManager::CheckHellSeasonIsOpened() {
     for (HellSeason& season : hellSeasons) season.OpenSeason();
 }
 
-void SeasonManager::CheckSeason(int SeasonID) {
-    if (SeasonID < 1 || SeasonID > 4 || static_cast<std::size_t>(SeasonID) >= seasons.size()) {
-        return;
-    }
-    Season& season = seasons[static_cast<std::size_t>(SeasonID)];
+template <typename SeasonT>
+void SeasonManager::RevealSeason(std::vector<SeasonT>& list, int SeasonID, const char* anim_suffix,
+                                 const char* last_key) {
+    if (SeasonID < 1 || SeasonID > 4 || static_cast<std::size_t>(SeasonID) >= list.size()) return;
+    SeasonT& season = list[static_cast<std::size_t>(SeasonID)];
     if (!season.isOpened) return;
-    const std::string key = "S" + std::to_string(SeasonID) + "Anim";
+    const std::string key = "S" + std::to_string(SeasonID) + anim_suffix;
     if (Prefs::GetInt(key) != 0) {
         if (engine::GameObject* screen = season.lockedScreen.get()) screen->SetActive(false);
         return;
@@ -262,24 +262,15 @@ void SeasonManager::CheckSeason(int SeasonID) {
     SetAnimator(season.lockedScreen.get(), true);
     WriteSeasonKey(key, 1);
     StartCoroutine(CloseLockScreen(season.lockedScreen));
-    WriteSeasonKey("LastSeason", SeasonID);
+    WriteSeasonKey(last_key, SeasonID);
+}
+
+void SeasonManager::CheckSeason(int SeasonID) {
+    RevealSeason(seasons, SeasonID, "Anim", "LastSeason");
 }
 
 void SeasonManager::CheckSeasonHell(int SeasonID) {
-    if (SeasonID < 1 || SeasonID > 4 || static_cast<std::size_t>(SeasonID) >= hellSeasons.size()) {
-        return;
-    }
-    HellSeason& season = hellSeasons[static_cast<std::size_t>(SeasonID)];
-    if (!season.isOpened) return;
-    const std::string key = "S" + std::to_string(SeasonID) + "AnimHell";
-    if (Prefs::GetInt(key) != 0) {
-        if (engine::GameObject* screen = season.lockedScreen.get()) screen->SetActive(false);
-        return;
-    }
-    SetAnimator(season.lockedScreen.get(), true);
-    WriteSeasonKey(key, 1);
-    StartCoroutine(CloseLockScreen(season.lockedScreen));
-    WriteSeasonKey("LastHellSeason", SeasonID);
+    RevealSeason(hellSeasons, SeasonID, "AnimHell", "LastHellSeason");
 }
 
 engine::Routine SeasonManager::CloseLockScreen(engine::Ref<engine::GameObject> screen) {

@@ -118,6 +118,12 @@ public:
     engine::Routine CloseLockScreen(engine::Ref<engine::GameObject> screen);
 
 protected:
+    // The opening of a normal or a hell season: its lock screen plays once ("S<n>Anim<suffix>"
+    // remembers it) and `last_key` records the season.
+    template <typename SeasonT>
+    void RevealSeason(std::vector<SeasonT>& list, int SeasonID, const char* anim_suffix,
+                      const char* last_key);
+
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <typeinfo>
 
-#include <cxxabi.h>
-
 #include "core/service_container.h"
 #include "engine/core/game_object.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/static_reset.h"
@@ -19,10 +18,7 @@ namespace Brumo {
 
 // The readable, fully qualified name of a type ("Brumo::ServiceFade").
 [[nodiscard]] inline std::string FullTypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+    return engine::DemangledTypeName(type);
 }
 
 // Base of every singleton service component ("agent"): at most one live instance per concrete

@@ -17,8 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include <cxxabi.h>
-
+#include "engine/core/component_name.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -190,15 +189,6 @@ std::optional<std::string> TooLong(const Session& s, double seconds, const std::
                  std::to_string(s.limits.max_step_frames) + " frames)");
 }
 
-std::string TypeName(const engine::Component& c) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status), std::free);
-    std::string full = status == 0 && name ? name.get() : typeid(c).name();
-    const auto colon = full.rfind("::");
-    return colon == std::string::npos ? full : full.substr(colon + 2);
-}
-
 void Tree(const engine::GameObject& go, int depth, std::vector<std::string>& lines) {
     std::string line(static_cast<std::size_t>(depth) * 2, ' ');
     line += EscapeText(go.name());
@@ -206,7 +196,7 @@ void Tree(const engine::GameObject& go, int depth, std::vector<std::string>& lin
     std::string types;
     for (const auto& c : go.components()) {
         if (!types.empty()) types += ", ";
-        types += TypeName(*c);
+        types += engine::ComponentClassName(*c);
     }
     line += " (" + types + ")";
     lines.push_back(line);

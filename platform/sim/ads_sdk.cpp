@@ -445,7 +445,7 @@ void ReadSimulation(const nlohmann::json& j, Simulation& sim, const std::string&
             r.Fail("networks", "must be a list of networks", *v);
             return;
         }
-        std::vector<NetworkSpec> networks;
+        std::vector<NetworkEntry> networks;
         bool good = true;
         for (std::size_t i = 0; i < v->size(); ++i) {
             const auto& item = (*v)[i];
@@ -455,7 +455,7 @@ void ReadSimulation(const nlohmann::json& j, Simulation& sim, const std::string&
                 good = false;
                 continue;
             }
-            NetworkSpec entry;
+            NetworkEntry entry;
             bool item_ok = true;
             {
                 JsonReader n(item, item_where, item_ok);
@@ -556,7 +556,7 @@ struct SdkAccess {
             meta.network = "Direct";
             return meta;
         }
-        const NetworkSpec& net = networks[s.network_cursor++ % networks.size()];
+        const NetworkEntry& net = networks[s.network_cursor++ % networks.size()];
         ++s.impression_serial;
         meta.network = net.name;
         if (net.reports_creatives)

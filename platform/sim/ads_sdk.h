@@ -21,7 +21,7 @@ namespace sim::ads {
 void Install();
 
 // One ad network of the simulated mediation; impressions go round the list in order.
-struct NetworkSpec {
+struct NetworkEntry {
     std::string name;
     bool reports_creatives = true;  // false: impressions carry an empty creative identifier
     double cpm = 1.0;               // dollars per thousand impressions
@@ -36,7 +36,7 @@ struct Simulation {
     double fullscreen_seconds = 3.0;  // how long a full-screen advert stays on screen
     bool rewarded_completes = true;   // a rewarded advert shown to its end grants the reward
     bool consent_required = false;    // start-up reports that the user's consent is asked for
-    std::vector<NetworkSpec> networks{
+    std::vector<NetworkEntry> networks{
         {"SimNetAlpha", true, 2.0}, {"SimNetBeta", false, 1.2}, {"SimNetGamma", true, 0.8}};
 };
 

@@ -47,10 +47,10 @@ std::string MicrosText(std::int64_t micros) {
     return buffer;
 }
 
-std::string PriceText(const ProductSpec& spec) {
-    if (!spec.price.empty()) return spec.price;
-    if (spec.currency == "USD") return "$" + MicrosText(spec.price_micros);
-    return MicrosText(spec.price_micros) + " " + spec.currency;
+std::string PriceText(const ProductEntry& entry) {
+    if (!entry.price.empty()) return entry.price;
+    if (entry.currency == "USD") return "$" + MicrosText(entry.price_micros);
+    return MicrosText(entry.price_micros) + " " + entry.currency;
 }
 
 std::string StoreErrorCode(PurchaseFailureReason reason) {
@@ -108,18 +108,18 @@ bool ReadText(const json& object, const char* key, std::string& out, std::string
     return true;
 }
 
-bool ReadProduct(const json& j, ProductSpec& spec, std::string& problems) {
+bool ReadProduct(const json& j, ProductEntry& entry, std::string& problems) {
     if (!j.is_object()) {
         problems += " a product is not an object;";
         return false;
     }
-    bool ok = ReadText(j, "id", spec.id, problems);
-    ok &= ReadNumber(j, "price_micros", spec.price_micros, problems);
-    ok &= ReadText(j, "currency", spec.currency, problems);
-    ok &= ReadText(j, "price", spec.price, problems);
-    ok &= ReadText(j, "title", spec.title, problems);
-    ok &= ReadText(j, "description", spec.description, problems);
-    ok &= ReadBool(j, "available", spec.available, problems);
+    bool ok = ReadText(j, "id", entry.id, problems);
+    ok &= ReadNumber(j, "price_micros", entry.price_micros, problems);
+    ok &= ReadText(j, "currency", entry.currency, problems);
+    ok &= ReadText(j, "price", entry.price, problems);
+    ok &= ReadText(j, "title", entry.title, problems);
+    ok &= ReadText(j, "description", entry.description, problems);
+    ok &= ReadBool(j, "available", entry.available, problems);
     for (const char* key : {"android", "ios"}) {
         const auto it = j.find(key);
         if (it == j.end() || it->is_null()) continue;
@@ -128,21 +128,21 @@ bool ReadProduct(const json& j, ProductSpec& spec, std::string& problems) {
             ok = false;
             continue;
         }
-        (std::string_view(key) == "android" ? spec.android_extra : spec.ios_extra) = *it;
+        (std::string_view(key) == "android" ? entry.android_extra : entry.ios_extra) = *it;
     }
     std::string details;
     if (j.contains("details_json") && ReadText(j, "details_json", details, problems))
-        spec.details_json = details;
+        entry.details_json = details;
     std::string outcome;
     if (ReadText(j, "outcome", outcome, problems) && !outcome.empty()) {
         if (auto parsed = Outcome::Parse(outcome)) {
-            spec.outcome = *parsed;
+            entry.outcome = *parsed;
         } else {
             problems += " unknown outcome '" + outcome + "';";
             ok = false;
         }
     }
-    if (spec.id.empty()) {
+    if (entry.id.empty()) {
         problems += " a product has no id;";
         ok = false;
     }
@@ -271,31 +271,31 @@ bool SimStore::IsDurable(std::string_view id) const {
     return true;  // unknown now: keep it, as the store does
 }
 
-const ProductSpec* SimStore::SpecOf(std::string_view id) const {
-    for (const ProductSpec& spec : settings_.products) {
-        if (spec.id == id) return &spec;
+const ProductEntry* SimStore::SpecOf(std::string_view id) const {
+    for (const ProductEntry& entry : settings_.products) {
+        if (entry.id == id) return &entry;
     }
     return nullptr;
 }
 
-std::string SimStore::DetailsJson(const ProductSpec& spec, bool apple) const {
-    if (spec.details_json) return *spec.details_json;
+std::string SimStore::DetailsJson(const ProductEntry& entry, bool apple) const {
+    if (entry.details_json) return *entry.details_json;
     json details;
     if (apple) {
-        details = json{{"isoCurrencyCode", spec.currency},
-                       {"localizedPriceString", PriceText(spec)},
-                       {"localizedTitle", spec.title},
-                       {"localizedDescription", spec.description},
-                       {"localizedPrice", MicrosText(spec.price_micros)}};
-        details.update(spec.ios_extra);
+        details = json{{"isoCurrencyCode", entry.currency},
+                       {"localizedPriceString", PriceText(entry)},
+                       {"localizedTitle", entry.title},
+                       {"localizedDescription", entry.description},
+                       {"localizedPrice", MicrosText(entry.price_micros)}};
+        details.update(entry.ios_extra);
     } else {
-        details = json{{"productId", spec.id},
-                       {"price", PriceText(spec)},
-                       {"price_amount_micros", spec.price_micros},
-                       {"price_currency_code", spec.currency},
-                       {"title", spec.title},
-                       {"description", spec.description}};
-        details.update(spec.android_extra);
+        details = json{{"productId", entry.id},
+                       {"price", PriceText(entry)},
+                       {"price_amount_micros", entry.price_micros},
+                       {"price_currency_code", entry.currency},
+                       {"title", entry.title},
+                       {"description", entry.description}};
+        details.update(entry.android_extra);
     }
     return details.dump();
 }
@@ -303,17 +303,17 @@ std::string SimStore::DetailsJson(const ProductSpec& spec, bool apple) const {
 Product SimStore::MakeProduct(const ProductState& state) const {
     Product product;
     product.definition = state.definition;
-    const ProductSpec* spec = SpecOf(state.definition.id);
-    if (spec != nullptr) {
+    const ProductEntry* entry = SpecOf(state.definition.id);
+    if (entry != nullptr) {
         product.hasMetadata = true;
-        product.availableToPurchase = spec->available;
-        product.metadata.localizedPriceMicros = spec->price_micros;
-        product.metadata.localizedPriceString = PriceText(*spec);
-        product.metadata.localizedTitle = spec->title;
-        product.metadata.localizedDescription = spec->description;
-        product.metadata.isoCurrencyCode = spec->currency;
+        product.availableToPurchase = entry->available;
+        product.metadata.localizedPriceMicros = entry->price_micros;
+        product.metadata.localizedPriceString = PriceText(*entry);
+        product.metadata.localizedTitle = entry->title;
+        product.metadata.localizedDescription = entry->description;
+        product.metadata.isoCurrencyCode = entry->currency;
         if (store_ == AppStore::GooglePlay)
-            product.metadata.googleOriginalJson = DetailsJson(*spec, false);
+            product.metadata.googleOriginalJson = DetailsJson(*entry, false);
     }
     auto holds = [&](const std::vector<Purchase>& list) {
         for (const Purchase& p : list) {
@@ -372,8 +372,8 @@ void SimStore::Initialize(std::weak_ptr<sdk::store::StoreListener> listener,
             message = settings_.init_message;
             if (!failure) {
                 const bool any = std::any_of(products_.begin(), products_.end(), [&](auto& p) {
-                    const ProductSpec* spec = SpecOf(p.definition.id);
-                    return spec != nullptr && spec->available;
+                    const ProductEntry* entry = SpecOf(p.definition.id);
+                    return entry != nullptr && entry->available;
                 });
                 if (!any) failure = InitializationFailureReason::NoProductsAvailable;
             }
@@ -450,8 +450,8 @@ void SimStore::InitiatePurchase(std::string_view id_view) {
     for (ProductState& p : products_) {
         if (p.definition.id == id) state = &p;
     }
-    const ProductSpec* spec = SpecOf(id);
-    if (state == nullptr || spec == nullptr || !spec->available)
+    const ProductEntry* entry = SpecOf(id);
+    if (state == nullptr || entry == nullptr || !entry->available)
         return fail_later(PurchaseFailureReason::ProductUnavailable, "Item unavailable.");
     const bool pending = std::any_of(pending_.begin(), pending_.end(),
                                      [&](const Purchase& p) { return p.id == id; });
@@ -475,8 +475,8 @@ void SimStore::RunPurchase(const std::string& id) {
         if (queued != next_outcomes_.end() && !queued->second.empty()) {
             outcome = queued->second.front();
             queued->second.pop_front();
-        } else if (const ProductSpec* spec = SpecOf(id)) {
-            outcome = spec->outcome;
+        } else if (const ProductEntry* entry = SpecOf(id)) {
+            outcome = entry->outcome;
         }
         if (outcome.kind == OutcomeKind::Success) {
             char tid[32];
@@ -571,8 +571,8 @@ std::map<std::string, std::string> SimStore::ProductDetails() const {
     std::map<std::string, std::string> out;
     if (store_ != AppStore::AppleAppStore) return out;
     for (const ProductState& p : products_) {
-        if (const ProductSpec* spec = SpecOf(p.definition.id))
-            out[p.definition.id] = DetailsJson(*spec, true);
+        if (const ProductEntry* entry = SpecOf(p.definition.id))
+            out[p.definition.id] = DetailsJson(*entry, true);
     }
     return out;
 }
@@ -618,11 +618,11 @@ bool SimStore::ApplySettingsJson(std::string_view text) {
             problems += " 'products' is not a list;";
             ok = false;
         } else {
-            std::vector<ProductSpec> products;
+            std::vector<ProductEntry> products;
             for (const json& item : *it) {
-                ProductSpec spec;
-                if (ReadProduct(item, spec, problems)) {
-                    products.push_back(std::move(spec));
+                ProductEntry entry;
+                if (ReadProduct(item, entry, problems)) {
+                    products.push_back(std::move(entry));
                 } else {
                     ok = false;
                 }

@@ -44,7 +44,7 @@ struct Outcome {
 
 // One product the simulated store sells. Its metadata is offered in both key sets: the Android
 // details JSON (Product::metadata.googleOriginalJson) and the Apple product-details entry.
-struct ProductSpec {
+struct ProductEntry {
     std::string id;
     std::int64_t price_micros = 990000;
     std::string currency = "USD";
@@ -68,7 +68,7 @@ struct Settings {
     // True: the frame waits until the store thread has delivered what came due (deterministic).
     // False: delivery runs alongside the main thread, as on a device.
     bool wait_for_delivery = true;
-    std::vector<ProductSpec> products;
+    std::vector<ProductEntry> products;
 };
 
 // One purchase the store holds: owned (finished non-consumable or subscription) or pending.
@@ -108,7 +108,7 @@ public:
     bool ApplySettingsJson(std::string_view text);
     void SetSettings(Settings settings);
     [[nodiscard]] Settings settings() const;
-    // Queues the outcome of the next purchase of the product (before the spec's own outcome).
+    // Queues the outcome of the next purchase of the product (before the product's own outcome).
     void SetNextOutcome(std::string_view id, Outcome outcome);
     [[nodiscard]] std::vector<Purchase> OwnedPurchases() const;
     [[nodiscard]] std::vector<Purchase> PendingPurchases() const;
@@ -134,10 +134,10 @@ private:
 
     void Schedule(double delay, std::function<void()> run);  // under mutex_
     void LoadState();
-    void SaveState() const;                                              // under mutex_
-    [[nodiscard]] const ProductSpec* SpecOf(std::string_view id) const;  // under mutex_
+    void SaveState() const;                                               // under mutex_
+    [[nodiscard]] const ProductEntry* SpecOf(std::string_view id) const;  // under mutex_
     [[nodiscard]] sdk::store::Product MakeProduct(const ProductState& state) const;
-    [[nodiscard]] std::string DetailsJson(const ProductSpec& spec, bool apple) const;
+    [[nodiscard]] std::string DetailsJson(const ProductEntry& entry, bool apple) const;
     [[nodiscard]] bool IsDurable(std::string_view id) const;  // under mutex_
     void FinishTransaction(const std::string& id, const std::string& transaction_id);
     void FailPurchase(const std::string& id, sdk::store::PurchaseFailureReason reason,

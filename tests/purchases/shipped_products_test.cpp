@@ -24,7 +24,7 @@ TEST_F(ShippedProductsTest, EveryProductIsDescribedAndSold) {
     Brumo::IAP::RegisterProductsEnumeration();
     auto store = sim::store::Install();
     std::set<std::string> sold;
-    for (const auto& spec : store->settings().products) sold.insert(spec.id);
+    for (const auto& entry : store->settings().products) sold.insert(entry.id);
     const auto& settings = Brumo::BrumoSettings::settings();
     for (const auto* list : {&settings.android_products_SKU, &settings.ios_products_SKU}) {
         std::set<std::string> names;

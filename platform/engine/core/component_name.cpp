@@ -1,20 +1,15 @@
 #include "engine/core/component_name.h"
 
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
 
-#include <cxxabi.h>
+#include "engine/core/guard.h"
 
 namespace engine {
 
 namespace {
 
 std::string QualifiedName(const Component& component) {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(typeid(component).name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(typeid(component).name());
+    return DemangledTypeName(typeid(component));
 }
 
 int DestroyIn(GameObject& object, std::string_view class_name, bool include_children) {

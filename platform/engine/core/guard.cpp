@@ -21,13 +21,16 @@ const std::exception& CaughtError::AsException() const {
     return *substitute_;
 }
 
-std::string CurrentExceptionTypeName() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) return "unknown error";
+std::string DemangledTypeName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> out(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && out ? std::string(out.get()) : std::string(type->name());
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && out ? std::string(out.get()) : std::string(type.name());
+}
+
+std::string CurrentExceptionTypeName() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    return type == nullptr ? std::string("unknown error") : DemangledTypeName(*type);
 }
 
 void LogCaught(std::string_view where, const CaughtError& error) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace engine {
@@ -34,6 +35,10 @@ struct CaughtError {
 private:
     mutable std::optional<ThrownValue> substitute_;
 };
+
+// A type's readable, fully qualified name ("engine::Text", "int"); the raw name when it cannot
+// be demangled.
+[[nodiscard]] std::string DemangledTypeName(const std::type_info& type);
 
 // The demangled type of the exception being handled; "unknown error" outside a catch block.
 [[nodiscard]] std::string CurrentExceptionTypeName();
