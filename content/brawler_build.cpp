@@ -131,9 +131,15 @@ void WireAds() {
 }  // namespace
 
 std::vector<std::string> BrawlerSceneNames() {
-    std::vector<std::string> names{"InitScene"};
-    for (int value = 1; value <= static_cast<int>(Brumo::Scenes::Level_20); ++value) {
+    // The levels sit right after the zero scene and the menu: level k (from 0) at build index
+    // k + 2, which the level unlock and the stars' keys count on.
+    std::vector<std::string> names{"InitScene", "MainMenu"};
+    for (int value = static_cast<int>(Brumo::Scenes::Level_1);
+         value <= static_cast<int>(Brumo::Scenes::Level_20); ++value) {
         names.push_back(Brumo::SceneName(static_cast<Brumo::Scenes>(value)));
+    }
+    for (const Brumo::Scenes other : {Brumo::Scenes::RateMeScene, Brumo::Scenes::PurchaseMeNew}) {
+        names.push_back(Brumo::SceneName(other));
     }
     names.emplace_back("HiddenMenu");
     names.emplace_back("None");
