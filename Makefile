@@ -1,4 +1,5 @@
-# Entry points: `make run` (main job) and `make test` (the whole suite, plain, ASan/UBSan and TSan).
+# Entry points: `make run` (main job) and `make test` (the checks, then the whole suite under
+# ASan/UBSan, the threaded tests under TSan, short fuzzing).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
@@ -41,7 +42,10 @@ pictures: build
 	./$(BUILD)/apps/brumo/brumo run --build brawler --content content --prefs $(BUILD)/pictures.db --log-level exception --script tools/pictures_brawler.script
 	./$(BUILD)/apps/brumo/brumo run --build career --content content --prefs $(BUILD)/pictures.db --log-level exception --script tools/pictures_career.script
 
-test: check test-plain test-asan test-tsan test-fuzz
+# The suite runs once, under the sanitizers: a plain run on top would build everything a third
+# time and find nothing they miss. g++ compiles every source in the checks and the TSan build;
+# clang (twice as quick to build with ASan) the sanitized suite and the fuzzers.
+test: check test-asan test-tsan test-fuzz
 
 # Checks that need no full build: formatting, and every source file compiling on its own.
 check: check-format check-sources
@@ -57,7 +61,7 @@ test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRUMO_SANITIZE=address
+	$(CONFIGURE) -B build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRUMO_SANITIZE=address
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
