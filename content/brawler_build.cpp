@@ -4,6 +4,8 @@
 #include "analytics/analytics_startup.h"
 #include "audio/audio_components.h"
 #include "audio/audio_controller.h"
+#include "brawler/coin_pack.h"
+#include "content/brawler_menu_scene.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
@@ -72,10 +74,8 @@ void BuildEmpty(engine::Scene&) {}
 void BuildMainMenu(engine::Scene&) {
     GameObject& canvas = MakeCanvas();
     MakeTitle(canvas, "MainMenu");
-    MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1")
-        .gameObject()
-        .AddComponent<Brumo::Audio::ButtonClickSound>();
-    AddBrawlerMenuSound(canvas);
+    // The menu's panels and controller, with the menu's sound.
+    BuildBrawlerMenu(canvas);
     // The back key asks whether to quit.
     GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
@@ -172,6 +172,8 @@ void SetupBrawlerBuild() {
     WireServiceViews();
     RegisterInitialisers();
     Brumo::Audio::AudioControllerBase::RegisterHiddenMenuExtensions();
+    // The coin pack pays out even when its purchase completes after the player left the menu.
+    Brawler::RegisterCoinPackGrant(BrawlerCoinPackCoins);
 }
 
 }  // namespace content
