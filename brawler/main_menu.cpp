@@ -122,7 +122,7 @@ void MainMenu::Update() {
         Show(menuGUI.buyNewCharacter, false);
         SetText(menuGUI.characterPrice, "BOUGHT");
         // Only an owned fighter is ever remembered as the choice.
-        if (Prefs::GetInt(kCurrentCharacter, 0) != _currentCharacterNumber) {
+        if (Prefs::GetInt(kCurrentCharacter, -1) != _currentCharacterNumber) {
             Prefs::SetInt(kCurrentCharacter, _currentCharacterNumber);
             Brumo::NextFrameCall::SavePrefs();
         }
