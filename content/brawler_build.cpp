@@ -152,7 +152,9 @@ void SetupBrawlerBuild() {
     std::vector<engine::SceneInfo> list;
     for (const std::string& name : BrawlerSceneNames()) {
         const Brumo::Scenes member = Brumo::ToScenes(name);
-        if (member == Brumo::Scenes::MainMenu) {
+        if (name == Brumo::SceneManagement::SceneLoaderBase::zero_scene) {
+            list.push_back({name, BuildBrawlerZeroScene});
+        } else if (member == Brumo::Scenes::MainMenu) {
             list.push_back({name, BuildMainMenu});
         } else if (member >= Brumo::Scenes::Level_1 && member <= Brumo::Scenes::Level_20) {
             list.push_back({name, BuildLevel});

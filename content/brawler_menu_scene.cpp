@@ -17,9 +17,12 @@
 #include "brawler/main_menu.h"
 #include "content/brawler_fighters.h"
 #include "content/brawler_sounds.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
+#include "scenes/scene_loader_base.h"
 
 namespace content {
 
@@ -262,6 +265,25 @@ void BuildFighters(MainMenu& menu) {
     }
 }
 
+// In the zero scene: the start-up switches to the first scene once, when the program starts. The
+// menu's "erase save" loads the zero scene again, and then nobody would switch on; this does,
+// once the start-up has had two frames to begin its own switch.
+class ZeroSceneReturn final : public engine::Component {
+protected:
+    void Start() override { StartCoroutine(ReturnWhenIdle()); }
+
+private:
+    engine::Routine ReturnWhenIdle() {
+        co_yield nullptr;
+        co_yield nullptr;
+        using Brumo::SceneManagement::SceneLoaderBase;
+        if (!SceneLoaderBase::IsLoadingLevel() &&
+            SceneLoaderBase::GetCurrentSceneName() == SceneLoaderBase::zero_scene) {
+            SceneLoaderBase::SwithToFirstScene();
+        }
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -335,6 +357,10 @@ MainMenu& Build(GameObject& canvas) {
 }
 
 }  // namespace brawler_menu
+
+void BuildBrawlerZeroScene(engine::Scene&) {
+    GameObject::Create("ZeroScene").AddComponent<brawler_menu::ZeroSceneReturn>();
+}
 
 int BrawlerCoinPackCoins() { return brawler_menu::CoinPackCoins(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 
 class MainMenu;
 
@@ -19,6 +20,10 @@ namespace content {
 //   Canvas/NotEnoughMoney/Close, Canvas/AudioToggle, Canvas/MusicToggle (the menu's sound)
 // The fighters of the roster stand under the scene object "Fighters", one child each by name.
 MainMenu& BuildBrawlerMenu(engine::GameObject& canvas);
+
+// The zero scene "InitScene": when it is loaded again after the start (the menu's erase save),
+// it switches on to the first scene, as the start did.
+void BuildBrawlerZeroScene(engine::Scene& scene);
 
 // The coins of one coin pack: the sum of the roster's prices.
 [[nodiscard]] int BrawlerCoinPackCoins();
