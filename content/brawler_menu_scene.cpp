@@ -359,7 +359,7 @@ MainMenu& Build(GameObject& canvas) {
 }  // namespace brawler_menu
 
 void BuildBrawlerZeroScene(engine::Scene&) {
-    GameObject::Create("ZeroScene").AddComponent<brawler_menu::ZeroSceneReturn>();
+    engine::GameObject::Create("ZeroScene").AddComponent<brawler_menu::ZeroSceneReturn>();
 }
 
 int BrawlerCoinPackCoins() { return brawler_menu::CoinPackCoins(); }
