@@ -1,5 +1,6 @@
-// The brawler's idle main menu: the whole frame (scene flow, framework services, event system,
-// canvases and layout), booted headless as the program boots it.
+// The brawler's main menu: the whole frame (scene flow, framework services, event system,
+// canvases and layout, the menu controller's refresh of coins, fighter and bars), booted headless
+// as the program boots it; idle, and while the player browses the fighters.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,7 +12,9 @@
 #include "desktop/scene_renderer.h"
 #include "desktop/window_backend.h"
 #endif
+#include "brawler/main_menu.h"
 #include "content/brawler_build.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scene.h"
@@ -69,6 +72,31 @@ void BM_BrawlerMenuFrame(benchmark::State& state) {
     engine::StaticReset::ResetAll();
 }
 BENCHMARK(BM_BrawlerMenuFrame);
+
+// A frame in the fighter selection with the next fighter shown each frame: the controller writes
+// the name, price and bars anew every frame.
+void BM_BrawlerMenuBrowseFrame(benchmark::State& state) {
+    engine::headless::HeadlessBackend backend;
+    if (!BootToMenu(backend)) {
+        state.SkipWithError("the brawler build did not reach MainMenu");
+        return;
+    }
+    auto* menu = engine::GameObject::FindObjectOfType<MainMenu>();
+    if (menu == nullptr) {
+        state.SkipWithError("the menu has no controller");
+        return;
+    }
+    menu->CurrentPanel(static_cast<int>(Panels::SelectCharacter));
+    backend.StepFrame();
+    bench::TimedFrames(state, [&] {
+        menu->NextCharacter();
+        backend.StepFrame();
+    });
+    if (!InScene("MainMenu")) state.SkipWithError("the menu was left during the run");
+    engine::Prefs::Close();
+    engine::StaticReset::ResetAll();
+}
+BENCHMARK(BM_BrawlerMenuBrowseFrame);
 
 #ifdef BRUMO_BENCH_DESKTOP
 // The menu frame drawn at 1280x720 by the software renderer, as the window and the screenshot

@@ -4,6 +4,8 @@
 #include "analytics/analytics_startup.h"
 #include "audio/audio_components.h"
 #include "audio/audio_controller.h"
+#include "brawler/coin_pack.h"
+#include "content/brawler_menu_scene.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
@@ -72,10 +74,8 @@ void BuildEmpty(engine::Scene&) {}
 void BuildMainMenu(engine::Scene&) {
     GameObject& canvas = MakeCanvas();
     MakeTitle(canvas, "MainMenu");
-    MakeSceneButton(canvas, "PlayButton", Brumo::Scenes::Level_1, "Level_1")
-        .gameObject()
-        .AddComponent<Brumo::Audio::ButtonClickSound>();
-    AddBrawlerMenuSound(canvas);
+    // The menu's panels and controller, with the menu's sound.
+    BuildBrawlerMenu(canvas);
     // The back key asks whether to quit.
     GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
@@ -152,7 +152,9 @@ void SetupBrawlerBuild() {
     std::vector<engine::SceneInfo> list;
     for (const std::string& name : BrawlerSceneNames()) {
         const Brumo::Scenes member = Brumo::ToScenes(name);
-        if (member == Brumo::Scenes::MainMenu) {
+        if (name == Brumo::SceneManagement::SceneLoaderBase::zero_scene) {
+            list.push_back({name, BuildBrawlerZeroScene});
+        } else if (member == Brumo::Scenes::MainMenu) {
             list.push_back({name, BuildMainMenu});
         } else if (member >= Brumo::Scenes::Level_1 && member <= Brumo::Scenes::Level_20) {
             list.push_back({name, BuildLevel});
@@ -172,6 +174,8 @@ void SetupBrawlerBuild() {
     WireServiceViews();
     RegisterInitialisers();
     Brumo::Audio::AudioControllerBase::RegisterHiddenMenuExtensions();
+    // The coin pack pays out even when its purchase completes after the player left the menu.
+    Brawler::RegisterCoinPackGrant(BrawlerCoinPackCoins);
 }
 
 }  // namespace content

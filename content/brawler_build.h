@@ -7,10 +7,10 @@ namespace content {
 
 // The brawler build: the zero scene "InitScene", "MainMenu", "Level_1" .. "Level_20" (level k from
 // 0 at build index k + 2), the other members of Brumo::Scenes, "HiddenMenu" and the empty scene
-// "None", with the framework's start-up initialisers. The scenes are placeholders until the
-// brawler's own content fills them: "MainMenu" has a title and a button "Canvas/PlayButton" to
-// "Level_1"; every level has a title, a button "Canvas/BackButton" to "MainMenu" and goes back
-// there on the back key; the other scenes are empty.
+// "None", with the framework's start-up initialisers and the grant of the coin pack. "MainMenu"
+// is the brawler's menu (content/brawler_menu_scene.h: "Canvas/PlayButton" starts the selected
+// level, "Level_1" on a first start); every level has a title, a button "Canvas/BackButton" to
+// "MainMenu" and goes back there on the back key; the other scenes are empty.
 void SetupBrawlerBuild();
 
 // The build list's scene names, in build order.

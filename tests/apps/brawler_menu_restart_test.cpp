@@ -1,0 +1,103 @@
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/static_reset.h"
+#include "game_builds.h"
+#include "program.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One script line and the answer it must get ("" takes any answer that is not an error).
+struct Step {
+    std::string command;
+    std::string answer;
+};
+
+// Runs of the brawler build on one preference store (and one simulated store beside it): what
+// the first run bought must be there after a quit and a start.
+class BrawlerMenuRestartTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::StaticReset::ResetAll(); }
+    void TearDown() override { engine::StaticReset::ResetAll(); }
+
+    void Run(const std::vector<Step>& steps) {
+        const char* resources = std::getenv("BRUMO_TEST_CONTENT");
+        ASSERT_NE(resources, nullptr) << "BRUMO_TEST_CONTENT names the shipped resources";
+        brumo_app::ProgramOptions options;
+        options.build = "brawler";
+        options.content = fs::path(resources).parent_path().string();
+        options.prefs = (dir_.path() / "prefs.db").string();
+        options.log_level = "exception";
+        std::string script;
+        for (const Step& step : steps) script += step.command + "\n";
+        std::istringstream in(script);
+        std::ostringstream out;
+        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
+        engine::StaticReset::ResetAll();
+        std::istringstream lines(out.str());
+        std::vector<std::string> answers;
+        for (std::string line; std::getline(lines, line);) answers.push_back(line);
+        ASSERT_EQ(answers.size(), steps.size()) << out.str();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(steps[i].command);
+            if (steps[i].answer.empty()) {
+                EXPECT_EQ(answers[i].rfind("ok", 0), 0u) << answers[i];
+            } else {
+                EXPECT_EQ(answers[i], steps[i].answer);
+            }
+        }
+    }
+
+    testing_support::TempDir dir_{"brumo-brawler-menu-restart"};
+};
+
+TEST_F(BrawlerMenuRestartTest, BoughtFightersAndCoinsSurviveAQuitAndTheCoinPackPaysOnce) {
+    // The roster: Rusty (free), Pip 800, Marlow 2500, Juniper 6000, Bramble 12000: a pack is 21300.
+    Run({
+        {"until-scene MainMenu 20", ""},
+        {"seconds 6", "ok"},
+        {"tap Canvas/MainPanel/Fighters", ""},
+        {"tap Canvas/FighterPanel/Next", ""},
+        {"tap Canvas/FighterPanel/Buy", ""},
+        {"text Canvas/Coins", "ok 200"},
+        // Marlow is out of reach: buy starts the coin pack, and the player leaves at once (the
+        // game runs fast, so the level is up before the store answers).
+        {"tap Canvas/FighterPanel/Next", ""},
+        {"tap Canvas/FighterPanel/Buy", ""},
+        {"tap Canvas/FighterPanel/Back", ""},
+        {"timescale 8", "ok 8"},
+        {"tap Canvas/PlayButton", ""},
+        {"until-scene Level_1 1", ""},
+        {"pref get GameScore", "ok int 200"},
+        {"timescale 1", "ok 1"},
+        {"seconds 1", "ok"},
+        {"pref get GameScore", "ok int 21500"},
+        {"store pending", "ok"},
+        {"quit", "ok"},
+    });
+    Run({
+        {"until-scene MainMenu 20", ""},
+        {"seconds 1", "ok"},
+        {"text Canvas/Coins", "ok 21500"},
+        {"pref get CurrentCharacter", "ok int 1"},
+        {"tap Canvas/MainPanel/Fighters", ""},
+        {"text Canvas/FighterPanel/Name", "ok Pip"},
+        {"text Canvas/FighterPanel/Price", "ok BOUGHT"},
+        {"active Canvas/FighterPanel/Buy", "ok false"},
+        {"tap Canvas/FighterPanel/Next", ""},
+        {"text Canvas/FighterPanel/Price", "ok 2500"},
+        {"active Canvas/FighterPanel/Buy", "ok true"},
+        {"store pending", "ok"},
+        {"quit", "ok"},
+    });
+}
+
+}  // namespace
