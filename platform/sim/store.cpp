@@ -325,7 +325,7 @@ Product SimStore::MakeProduct(const ProductState& state) const {
         }
         return false;
     };
-    if (!holds(pending_)) holds(owned_);
+    if (!holds(pending_) && !holds(owned_)) holds(consumed_);
     return product;
 }
 
@@ -466,6 +466,21 @@ void SimStore::InitiatePurchase(std::string_view id_view) {
     Schedule(delay, [this, id] { RunPurchase(id); });
 }
 
+std::string SimStore::ReceiptFor(const Purchase& purchase) const {
+    // The shape a phone's store gives: on Android the payload is JSON text again, carrying the
+    // purchase data and its signature; elsewhere an opaque text.
+    std::string payload = "sim:" + purchase.id + ":" + purchase.transaction_id;
+    if (store_ == AppStore::GooglePlay) {
+        const json data{
+            {"orderId", purchase.transaction_id}, {"productId", purchase.id}, {"purchaseState", 0}};
+        payload = json{{"json", data.dump()}, {"signature", "sim-signature"}}.dump();
+    }
+    return json{{"Store", sdk::store::NameOf(store_)},
+                {"TransactionID", purchase.transaction_id},
+                {"Payload", payload}}
+        .dump();
+}
+
 void SimStore::RunPurchase(const std::string& id) {
     Outcome outcome;
     Purchase purchase;
@@ -483,10 +498,7 @@ void SimStore::RunPurchase(const std::string& id) {
             std::snprintf(tid, sizeof tid, "SIM.%08" PRId64, next_transaction_++);
             purchase.id = id;
             purchase.transaction_id = tid;
-            purchase.receipt = json{{"Store", sdk::store::NameOf(store_)},
-                                    {"TransactionID", purchase.transaction_id},
-                                    {"Payload", "sim:" + id + ":" + purchase.transaction_id}}
-                                   .dump();
+            purchase.receipt = ReceiptFor(purchase);
             // Kept before anyone hears of it: a program killed from here on gets it again.
             pending_.push_back(purchase);
             for (ProductState& p : products_) {
@@ -534,10 +546,9 @@ void SimStore::FinishTransaction(const std::string& id, const std::string& trans
         return p.id == id && p.transaction_id == transaction_id;
     });
     if (it == pending_.end()) return;  // finished before (a restore or a second confirmation)
-    if (IsDurable(id)) {
-        std::erase_if(owned_, [&](const Purchase& p) { return p.id == id; });
-        owned_.push_back(*it);
-    }
+    std::vector<Purchase>& kept = IsDurable(id) ? owned_ : consumed_;
+    std::erase_if(kept, [&](const Purchase& p) { return p.id == id; });
+    kept.push_back(*it);
     pending_.erase(it);
     SaveState();
 }

@@ -142,6 +142,7 @@ private:
     void FinishTransaction(const std::string& id, const std::string& transaction_id);
     void FailPurchase(const std::string& id, sdk::store::PurchaseFailureReason reason,
                       std::string message);
+    [[nodiscard]] std::string ReceiptFor(const Purchase& purchase) const;
     void RunPurchase(const std::string& id);
     void DeliverProcessed(const Purchase& purchase);
     void WorkerLoop();
@@ -156,6 +157,9 @@ private:
     bool initializing_ = false;
     std::map<std::string, std::deque<Outcome>, std::less<>> next_outcomes_;
     std::vector<Purchase> owned_;
+    // Consumables finished this run: their receipt stays readable until the program ends, as on a
+    // phone, and is not kept in the file.
+    std::vector<Purchase> consumed_;
     std::vector<Purchase> pending_;
     std::int64_t next_transaction_ = 1;
     std::optional<sdk::store::PurchaseFailureDescription> last_failure_;
