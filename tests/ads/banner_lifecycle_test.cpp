@@ -10,6 +10,7 @@
 #include "ads/ads_manager.h"
 #include "ads_fixture.h"
 #include "core/ads_interop.h"
+#include "core/awake_static.h"
 #include "engine/core/game_object.h"
 #include "engine/core/physics2d.h"
 #include "engine/core/scene.h"
@@ -126,6 +127,7 @@ TEST_F(BannerTest, GameLifecycleReplacesTheDefaultAtStartUpAndTakesOverItsState)
     old->SetPositionInternal(BannerPosition::TopLeft);
     ASSERT_FALSE(BannerShown());
 
+    Brumo::AwakeStatic::enabled = true;  // another case may have switched the guard off
     Brumo::RegisterAdsInitialisers();
     engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
     const auto& now = AdsManager::smallBannerLifecycle();
