@@ -4,6 +4,7 @@
 #include "analytics/analytics_startup.h"
 #include "audio/audio_components.h"
 #include "audio/audio_controller.h"
+#include "content/brawler_ads.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
@@ -167,6 +168,7 @@ void SetupBrawlerBuild() {
     RegisterWarningPanel();
     Brumo::MarkGameSceneOffers();
     WireAds();
+    WireBrawlerAds();
     WireSceneHooks();
     WireUiHooks();
     WireServiceViews();
