@@ -67,6 +67,11 @@ struct State {
 };
 
 State& Raw() {
+    // The fade's receiver list is made first, so it outlives the lifecycle this state owns (whose
+    // destructor leaves that list).
+    static const bool fade_list_first =
+        (SceneManagement::ServiceFade::RemoveReceiver(nullptr), true);
+    (void)fade_list_first;
     static State state;
     return state;
 }
@@ -83,9 +88,6 @@ State& S() {
 }
 
 const bool kReset = engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] {
-    // The fade keeps plain pointers to its receivers: this one goes with the state.
-    if (const auto& lifecycle = Raw().banner_lifecycle)
-        SceneManagement::ServiceFade::RemoveReceiver(lifecycle.get());
     Raw() = State{};
     EventOf<AdsEventId::AdsEnabled, void(bool)>().Clear();
     EventOf<AdsEventId::BannerShown>().Clear();

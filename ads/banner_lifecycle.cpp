@@ -38,6 +38,12 @@ std::string ActiveSceneName() {
 
 // ---- [SECTION] Creation and take-over -----------------------------------------------------------
 
+BaseBannerLifecycle::~BaseBannerLifecycle() {
+    // The fade keeps plain pointers; the ads manager's state (which owns the lifecycle in charge)
+    // is made after the fade's list, so this also holds at the end of the process.
+    SceneManagement::ServiceFade::RemoveReceiver(this);
+}
+
 void BaseBannerLifecycle::Install(const std::shared_ptr<BaseBannerLifecycle>& self,
                                   std::shared_ptr<BaseBannerLifecycle> previous) {
     self->positionByAPI = BannerPosition::Undefined;

@@ -32,7 +32,8 @@ namespace Brumo::ADS::Core {
 // ordered views and the ads manager call it on that thread.
 class BaseBannerLifecycle : public SceneManagement::IFadeCallbackReceiver, public IOrderedView {
 public:
-    ~BaseBannerLifecycle() override = default;
+    // Stops listening to the fade.
+    ~BaseBannerLifecycle() override;
 
     // Makes a lifecycle of type T with `previous` (may be null): the previous one stops hearing
     // the fade, and its visibility, wish, requests and place among the ordered views pass to the

@@ -136,7 +136,10 @@ TEST_F(BannerTest, GameLifecycleReplacesTheDefaultAtStartUpAndTakesOverItsState)
     EXPECT_EQ(now->visible_by_api(), 2);
     EXPECT_EQ(now->position_by_api(), BannerPosition::TopLeft);
     EXPECT_FALSE(*now == *old);
-    EXPECT_TRUE(*old == *SmallBannerAdLifecycle::Create()) << "equal by concrete class";
+    EXPECT_TRUE(*old == *BaseBannerLifecycle::Create<SmallBannerAdLifecycle>(nullptr))
+        << "equal by concrete class";
+    EXPECT_EQ(AdsManager::smallBannerLifecycle().get(), now.get())
+        << "a lifecycle made without a previous one does not take charge";
 
     // Only the new one hears the fade.
     FadeOutAndIn();
