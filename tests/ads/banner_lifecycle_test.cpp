@@ -1,8 +1,10 @@
 #include "ads/banner_lifecycle.h"
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
