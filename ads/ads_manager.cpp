@@ -16,7 +16,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ads/banner_lifecycle.h"
 #include "ads/interstitial_offers.h"
+#include "ads/last_page_ad.h"
 #include "core/awake_static.h"
 #include "core/brumo_debug.h"
 #include "core/delayed_call_handler.h"
@@ -26,6 +28,7 @@
 #include "engine/input/device.h"
 #include "engine/io/prefs.h"
 #include "scenes/game_scenes.h"
+#include "scenes/service_fade.h"
 
 namespace Brumo {
 
@@ -46,7 +49,9 @@ struct State {
     std::shared_ptr<sdk::ads::Manager> current;
     std::shared_ptr<sdk::ads::Manager> promo;
     std::shared_ptr<sdk::ads::AdView> banner_view;
-    std::shared_ptr<ADS::Core::IBannerLifecycle> banner_lifecycle;
+    std::shared_ptr<ADS::Core::BaseBannerLifecycle> banner_lifecycle;
+    // The default lifecycle is made on the first use of the class after each reset.
+    bool first_use_done = false;
     sdk::ads::AdSize banner_size = sdk::ads::AdSize::None;
     SafeEvent<void(const sdk::ads::InitResult&)> cas_initialization_event;
     // The one-shot handlers of the rewarded request in progress.
@@ -61,13 +66,29 @@ struct State {
     engine::Delegate<void(const sdk::ads::AdMetaData&)> revenue_impression;
 };
 
-State& S() {
+State& Raw() {
+    // The fade's receiver list is made first, so it outlives the lifecycle this state owns (whose
+    // destructor leaves that list).
+    static const bool fade_list_first =
+        (SceneManagement::ServiceFade::RemoveReceiver(nullptr), true);
+    (void)fade_list_first;
     static State state;
     return state;
 }
 
+State& S() {
+    State& state = Raw();
+    if (!state.first_use_done) {
+        state.first_use_done = true;
+        // Made before the assignment: creating it reads the (still empty) current lifecycle.
+        auto lifecycle = ADS::Core::SmallBannerAdLifecycle::Create();
+        if (!state.banner_lifecycle) state.banner_lifecycle = std::move(lifecycle);
+    }
+    return state;
+}
+
 const bool kReset = engine::StaticReset::Register(engine::StaticReset::Layer::Framework, [] {
-    S() = State{};
+    Raw() = State{};
     EventOf<AdsEventId::AdsEnabled, void(bool)>().Clear();
     EventOf<AdsEventId::BannerShown>().Clear();
     EventOf<AdsEventId::BannerHidden>().Clear();
@@ -220,10 +241,10 @@ const std::shared_ptr<sdk::ads::AdView>& AdsManager::bannerView() { return S().b
 sdk::ads::AdSize AdsManager::bannerSize() { return S().banner_size; }
 void AdsManager::set_bannerSize(sdk::ads::AdSize size) { S().banner_size = size; }
 
-const std::shared_ptr<ADS::Core::IBannerLifecycle>& AdsManager::smallBannerLifecycle() {
+const std::shared_ptr<ADS::Core::BaseBannerLifecycle>& AdsManager::smallBannerLifecycle() {
     return S().banner_lifecycle;
 }
-void AdsManager::SetBannerLifecycle(std::shared_ptr<ADS::Core::IBannerLifecycle> lifecycle) {
+void AdsManager::SetBannerLifecycle(std::shared_ptr<ADS::Core::BaseBannerLifecycle> lifecycle) {
     S().banner_lifecycle = std::move(lifecycle);
 }
 
@@ -676,6 +697,9 @@ void CASAds::ShowRewarded(engine::Action complete) {
 void RegisterAdsInitialisers() {
     engine::Startup::Register(engine::StartupPhase::AfterFirstScene, "AdsManager.AwakeManager",
                               &AdsManager::AwakeManager);
+    engine::Startup::Register(engine::StartupPhase::AfterFirstScene, "SmallBannerLifecycle.Init",
+                              &ADS::SmallBannerLifecycle::Init);
+    AdsManager::SetLastPageAdSetup(&ADS::LastPageAd::Init);
     SceneManagement::RegisterInterstitialOffers();
     // The scene module sits below this one and reaches the adverts only through these.
     SceneLoader::SetAdsOperations({

@@ -37,25 +37,8 @@ enum class BannerPosition : std::uint8_t {
 [[nodiscard]] std::string FlagsName(ADS::AdTypeFlags flags);
 
 namespace ADS::Core {
-
-// What the ads manager needs of the banner lifecycle (the object that decides per scene whether
-// and where the banner shows). The lifecycle itself lives beside the banner code; until a game
-// installs one, the banner operations of AdsManager do nothing. Main thread only.
-class IBannerLifecycle {
-public:
-    virtual ~IBannerLifecycle() = default;
-    // The banner view is shown now.
-    [[nodiscard]] virtual bool IsVisible() const = 0;
-    // Requests that last until the next scene change begins.
-    virtual void Show() = 0;
-    virtual void Hide() = 0;
-    virtual void SetPositionInternal(BannerPosition position) = 0;
-    // Drops the requests and follows the rules of the active scene again.
-    virtual void RefreshForCurrentScene() = 0;
-    // Shows or hides the banner as the active scene's rules say.
-    virtual void RestoreImpression() = 0;
-};
-
+// The banner lifecycle (banner_lifecycle.h): decides per scene whether and where the banner shows.
+class BaseBannerLifecycle;
 }  // namespace ADS::Core
 
 namespace detail {
@@ -109,10 +92,12 @@ public:
     [[nodiscard]] static sdk::ads::AdSize bannerSize();
     static void set_bannerSize(sdk::ads::AdSize size);
 
-    // The banner lifecycle in charge; null until a game installs one. A lifecycle that replaces
-    // another registers itself here.
-    [[nodiscard]] static const std::shared_ptr<ADS::Core::IBannerLifecycle>& smallBannerLifecycle();
-    static void SetBannerLifecycle(std::shared_ptr<ADS::Core::IBannerLifecycle> lifecycle);
+    // The banner lifecycle in charge. On first use of the class (also after a static reset) a
+    // default SmallBannerAdLifecycle is created; a lifecycle that replaces another registers
+    // itself here (null: no lifecycle, so the banner operations do nothing).
+    [[nodiscard]] static const std::shared_ptr<ADS::Core::BaseBannerLifecycle>&
+    smallBannerLifecycle();
+    static void SetBannerLifecycle(std::shared_ptr<ADS::Core::BaseBannerLifecycle> lifecycle);
 
     // ---- Events -----------------------------------------------------------------------------
 
@@ -310,10 +295,12 @@ public:
     void ShowRewarded(engine::Action complete);
 };
 
-// Registers AdsManager::AwakeManager with engine::Startup (after-first-scene phase), marks the
-// advert offers between scenes for the scene loader and plugs the advert operations into the
-// game's SceneLoader (interstitial behind a simulated transition, banner overrides). A build
-// calls it once before start-up; a static reset unplugs the operations.
+// Registers AdsManager::AwakeManager and the game's banner lifecycle (SmallBannerLifecycle) with
+// engine::Startup (after-first-scene phase), marks the advert offers between scenes for the scene
+// loader, hands the ads manager the last-page advert set-up (LastPageAd::Init) and plugs the
+// advert operations into the game's SceneLoader (interstitial behind a simulated transition,
+// banner overrides). A build calls it once before start-up; a static reset unplugs the
+// operations.
 void RegisterAdsInitialisers();
 
 }  // namespace Brumo

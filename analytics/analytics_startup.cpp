@@ -4,6 +4,7 @@
 #include "analytics/analytics_log.h"
 #include "analytics/application_info.h"
 #include "analytics/in_app_services.h"
+#include "analytics/last_page_ad_store.h"
 #include "analytics/revenue_level_analytics.h"
 #include "analytics/tenjin_provider.h"
 #include "core/const_settings.h"
@@ -29,6 +30,8 @@ void RegisterAnalyticsInitialisers() {
     });
     AdsManager::SetRevenueAnalytics(&ADS::RevenueLevelAnalytics::Init,
                                     &ADS::RevenueLevelAnalytics::Collect);
+    // The last-page advert reads the developer account and its first game from the store pages.
+    AppStore::LastPageAdStore::Install();
 }
 
 }  // namespace Brumo

@@ -5,6 +5,7 @@
 #include "audio/audio_components.h"
 #include "audio/audio_controller.h"
 #include "brawler/coin_pack.h"
+#include "content/brawler_ads.h"
 #include "content/brawler_menu_scene.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
@@ -169,6 +170,7 @@ void SetupBrawlerBuild() {
     RegisterWarningPanel();
     Brumo::MarkGameSceneOffers();
     WireAds();
+    WireBrawlerAds();
     WireSceneHooks();
     WireUiHooks();
     WireServiceViews();

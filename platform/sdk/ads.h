@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/delegate.h"
+#include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/io/json_utility.h"
 #include "sdk/sdk_event.h"
@@ -245,6 +246,23 @@ public:
 
 protected:
     AdView() = default;
+};
+
+// ---- Banner object -------------------------------------------------------------------------
+
+// The SDK's banner component: a scene that places one shows a banner of its own, of `adSize` at
+// `adPosition`, from the manager of preset index `managerIndex`, while the component is enabled
+// (the game's own banner code then keeps its banner hidden). The behaviour belongs to the
+// installed SDK, which provides the concrete component; the game only looks for this base type.
+// Main thread only.
+class BannerAdObject : public engine::Component {
+public:
+    int managerIndex = 0;
+    AdSize adSize = AdSize::Banner;
+    AdPosition adPosition = AdPosition::BottomCenter;
+
+    // The view the object shows; null until its manager exists.
+    [[nodiscard]] virtual std::shared_ptr<AdView> view() const = 0;
 };
 
 // ---- Manager ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // [SECTION] Building managers
 // [SECTION] Provider and installation
 // [SECTION] Simulator
+// [SECTION] Banner object
 // [SECTION] Frame hook
 
 #include "sim/ads_sdk.h"
@@ -72,6 +73,7 @@ private:
     double load_at_ = 0;
     bool impression_pending_ = false;  // loaded content not yet shown
     double refresh_at_ = 0;
+    bool object_view_ = false;  // shown by a banner object of the scene
 };
 
 // A mediation manager of the simulation (see sdk::ads::Manager).
@@ -218,6 +220,8 @@ struct Fullscreen {
     AdType type = AdType::Interstitial;     // the kind whose events are raised
     AdType content = AdType::Interstitial;  // the slot whose advert is on screen
     double close_at = 0;
+    // The manager's last-page advert stands in for a paid interstitial (no slot is used up).
+    bool last_page = false;
 };
 
 struct LoadFailure {
@@ -705,6 +709,31 @@ struct SdkAccess {
         });
     }
 
+    static bool HasLastPage(const SimManager& m) {
+        return m.last_page_ && !m.last_page_->destinationURL.empty();
+    }
+
+    // The maker's own advert: no network serves it and it earns nothing.
+    static void OpenLastPage(State& s, SimManager& m, double now) {
+        auto self = Self(m);
+        s.fullscreen = Fullscreen{true,
+                                  self,
+                                  AdType::Interstitial,
+                                  AdType::Interstitial,
+                                  now + s.simulation.fullscreen_seconds,
+                                  true};
+        Trace("Last page advert shown: " + m.last_page_->headline + " (" + m.id_ + ")");
+        AdMetaData meta;
+        meta.type = AdType::Interstitial;
+        meta.network = "LastPageAd";
+        meta.manager_id = m.id_;
+        meta.impression_depth = static_cast<std::int64_t>(++s.impression_serial);
+        meta.lifetime_revenue = s.lifetime_revenue;
+        FullscreenEvents* events = &m.interstitial;
+        Deliver([self, events] { events->OnShown.InvokeFrom(kListener); });
+        Deliver([self, events, meta] { events->OnImpression.InvokeFrom(kListener, meta); });
+    }
+
     static void Close(State& s, double at, bool completed) {
         Fullscreen fs = std::move(s.fullscreen);
         s.fullscreen = Fullscreen{};
@@ -719,7 +748,9 @@ struct SdkAccess {
         Deliver([self = fs.manager, events] { events->OnClosed.InvokeFrom(kListener); });
         // Real mediation counts the interval from the end of the last interstitial.
         if (fs.type == AdType::Interstitial) s.interval_start = at;
-        if (SlotEnabled(m, fs.content) && m.initialized_) StartLoad(m, fs.content, at);
+        // A paid slot that stood by (loading or retrying) keeps its own schedule.
+        if (!fs.last_page && SlotEnabled(m, fs.content) && m.initialized_)
+            StartLoad(m, fs.content, at);
     }
 
     static void FailShow(SimManager& m, AdType type, std::string text) {
@@ -746,14 +777,17 @@ struct SdkAccess {
         else if (type == AdType::Rewarded && s.settings.allow_interstitials_when_video_cheaper &&
                  SlotEnabled(m, AdType::Interstitial) && m.SlotOf(AdType::Interstitial).loaded)
             content = AdType::Interstitial;
-        if (!content) return FailShow(m, type, std::string(ErrorMessage(AdError::NotReady)));
+        const bool last_page = !content && type == AdType::Interstitial && HasLastPage(m);
+        if (!content && !last_page)
+            return FailShow(m, type, std::string(ErrorMessage(AdError::NotReady)));
         if (auto it = s.fail_show.find(type); it != s.fail_show.end()) {
             std::string text = std::move(it->second);
             s.fail_show.erase(it);
-            // The advert is used up by the failed show, so a new one loads.
-            StartLoad(m, *content, now);
+            // A paid advert is used up by the failed show, so a new one loads.
+            if (content) StartLoad(m, *content, now);
             return FailShow(m, type, std::move(text));
         }
+        if (last_page) return OpenLastPage(s, m, now);
         Open(s, m, type, *content, now);
     }
 
@@ -802,6 +836,23 @@ struct SdkAccess {
     static std::shared_ptr<SimAdView> NewView(SimManager& m, AdSize size) {
         return std::make_shared<SimAdView>(SimAdView::Key{}, std::weak_ptr<SimManager>(Self(m)),
                                            size);
+    }
+
+    // A view for a banner object: the manager ticks it like its own, GetAdView never hands it out.
+    static std::shared_ptr<SimAdView> NewObjectView(SimManager& m, AdSize size) {
+        auto view = NewView(m, size);
+        view->object_view_ = true;
+        m.views_.push_back(view);
+        if (m.initialized_ && HasAll(m.enabled_, AdFlags::Banner)) StartViewLoad(*view, Now());
+        return view;
+    }
+
+    static bool IsObjectView(const SimAdView& view) { return view.object_view_; }
+
+    static void DropView(const std::shared_ptr<AdView>& view) {
+        auto* sim_view = dynamic_cast<SimAdView*>(view.get());
+        if (sim_view == nullptr) return;
+        if (auto m = sim_view->manager_.lock()) std::erase(m->views_, view);
     }
 };
 
@@ -903,7 +954,8 @@ bool SimManager::IsReadyAd(AdType type) const {
             return std::any_of(views_.begin(), views_.end(),
                                [](const auto& v) { return v->isReady(); });
         case AdType::Interstitial:
-            return initialized_ && IsEnabledAd(type) && SlotOf(type).loaded &&
+            return initialized_ && IsEnabledAd(type) &&
+                   (SlotOf(type).loaded || SdkAccess::HasLastPage(*this)) &&
                    SdkAccess::IntervalPassed(s, Now());
         case AdType::Rewarded:
             if (!initialized_ || !IsEnabledAd(type)) return false;
@@ -966,7 +1018,7 @@ std::shared_ptr<AdView> SimManager::GetAdView(AdSize size) {
         return nullptr;
     }
     for (auto& v : views_)
-        if (v->size() == size) return v;
+        if (v->size() == size && !SdkAccess::IsObjectView(*v)) return v;
     auto view = SdkAccess::NewView(*this, size);
     views_.push_back(view);
     if (initialized_ && HasAll(enabled_, AdFlags::Banner)) SdkAccess::StartViewLoad(*view, Now());
@@ -1142,7 +1194,17 @@ bool Simulator::ClickFullscreen() {
     if (!s.fullscreen.active) return false;
     FullscreenEvents* events = s.fullscreen.manager->EventsOf(s.fullscreen.type);
     Deliver([self = s.fullscreen.manager, events] { events->OnClicked.InvokeFrom(kListener); });
+    if (s.fullscreen.last_page) {
+        if (const auto& content = s.fullscreen.manager->lastPageAdContent())
+            engine::Application::OpenURL(content->destinationURL);
+    }
     return true;
+}
+
+std::optional<LastPageAdContent> Simulator::LastPageAdOnScreen() {
+    const State& s = Loaded();
+    if (!s.fullscreen.active || !s.fullscreen.last_page || !s.fullscreen.manager) return {};
+    return s.fullscreen.manager->lastPageAdContent();
 }
 
 bool Simulator::ClickBanner(AdView& view) {
@@ -1165,6 +1227,45 @@ void Simulator::RefuseBuilds(BuildError error, std::string message) {
 int Simulator::MediationDebuggerShownCount(const Manager& manager) {
     const auto* m = dynamic_cast<const SimManager*>(&manager);
     return m != nullptr ? m->mediationDebuggerShownCount() : 0;
+}
+
+// ---- [SECTION] Banner object --------------------------------------------------------------
+
+void BannerAdObject::Attach() {
+    if (view_) return;
+    auto manager = std::dynamic_pointer_cast<SimManager>(sdk::ads::Ads::GetManager(managerIndex));
+    if (!manager) return;
+    if (adSize == AdSize::None ||
+        static_cast<unsigned>(adSize) > static_cast<unsigned>(AdSize::MediumRectangle)) {
+        engine::Log::Error("SimAds: a banner object of size " +
+                           std::to_string(static_cast<int>(adSize)) + " shows nothing");
+        managerIndex = -1;  // one report is enough
+        return;
+    }
+    view_ = SdkAccess::NewObjectView(*manager, adSize);
+    view_->SetPosition(adPosition);
+}
+
+void BannerAdObject::OnEnable() {
+    Attach();
+    if (view_) view_->SetActive(true);
+}
+
+void BannerAdObject::Update() {
+    if (view_) return;
+    Attach();
+    if (view_) view_->SetActive(true);
+}
+
+void BannerAdObject::OnDisable() {
+    if (view_) view_->SetActive(false);
+}
+
+void BannerAdObject::OnDestroy() {
+    if (!view_) return;
+    view_->SetActive(false);
+    SdkAccess::DropView(view_);
+    view_.reset();
 }
 
 // ---- [SECTION] Frame hook -----------------------------------------------------------------

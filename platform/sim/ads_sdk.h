@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,25 @@ public:
     static Simulation& simulation();
 };
 
+// The simulation's banner component (see sdk::ads::BannerAdObject). Once the manager of its
+// index exists it shows a banner view of its own (not the one Manager::GetAdView hands out), which
+// loads, reports impressions and refreshes like any banner view of that manager; hidden while the
+// component is disabled, dropped from the manager when the component is destroyed.
+class BannerAdObject final : public sdk::ads::BannerAdObject {
+public:
+    [[nodiscard]] std::shared_ptr<sdk::ads::AdView> view() const override { return view_; }
+
+protected:
+    void OnEnable() override;
+    void Update() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    void Attach();
+    std::shared_ptr<sdk::ads::AdView> view_;
+};
+
 // Test and tool controls of the simulation (the program does not call these). Main thread only.
 class Simulator {
 public:
@@ -66,8 +87,15 @@ public:
     static void MakeReadyNow();
     // The user closes the full-screen advert now: a rewarded one closes without completion.
     static void CloseFullscreen();
-    // The user taps the full-screen advert (OnClicked); false when none is visible.
+    // The user taps the full-screen advert (OnClicked); false when none is visible. Tapping the
+    // last-page advert also opens its destination link (engine::Application::OpenURL).
     static bool ClickFullscreen();
+    // The content of the last-page advert on screen; nullopt while none is. A manager with
+    // last-page content (Manager::SetLastPageAdContent, with a destination link) shows it as its
+    // interstitial whenever no paid interstitial is loaded: it is ready as soon as the
+    // interstitial format is enabled, the manager initialised and the interval passed, and is
+    // reported as an impression of the network "LastPageAd" without revenue.
+    [[nodiscard]] static std::optional<sdk::ads::LastPageAdContent> LastPageAdOnScreen();
     // The user taps a banner view (OnClicked); false when it shows nothing or is not one of the
     // simulation's views.
     static bool ClickBanner(sdk::ads::AdView& view);

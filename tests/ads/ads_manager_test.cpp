@@ -494,7 +494,7 @@ TEST_F(AdsManagerTest, BannerViewReportsThroughTheManager) {
     EXPECT_EQ(AdsManager::GetAdSize(), sdk::ads::AdSize::Banner);
     EXPECT_EQ(AdsManager::GetAdPos(), Brumo::BannerPosition::BottomCenter);
     EXPECT_EQ(AdsManager::GetBannerSizeInPX().x, 0);
-    EXPECT_FALSE(AdsManager::GetBannerVisible()) << "no lifecycle installed";
+    EXPECT_FALSE(AdsManager::GetBannerVisible()) << "the default lifecycle has no view to show";
 
     CreateReady();
     int shown = 0, hidden = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "engine/core/game_object.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
@@ -649,6 +650,81 @@ TEST_F(AdsSdkTest, BannerFailuresRetryAndDisablingTheFormatEmptiesTheView) {
     RunUntil(Now() + 2.1);
     EXPECT_TRUE(m->IsReadyAd(AdType::Banner));
     EXPECT_EQ(rec_.Take(), (Lines{"View Loaded", "View Impression"}));
+}
+
+TEST_F(AdsSdkTest, BannerObjectShowsAViewOfItsOwnOnceItsManagerExists) {
+    engine::GameObject& object = engine::GameObject::Create("SceneBanner");
+    auto& banner = object.AddComponent<sim::ads::BannerAdObject>();
+    banner.adPosition = AdPosition::TopRight;
+    Step();
+    EXPECT_FALSE(banner.view()) << "no manager yet";
+    sdk::ads::BannerAdObject* found =
+        engine::GameObject::FindObjectOfType<sdk::ads::BannerAdObject>();
+    EXPECT_EQ(found, &banner) << "found as the SDK's banner component";
+
+    auto m = Build(AdFlags::Banner);
+    Step();
+    ASSERT_TRUE(banner.view());
+    const std::shared_ptr<AdView> own = banner.view();
+    rec_.Attach(*own);
+    EXPECT_EQ(own->position(), AdPosition::TopRight);
+    EXPECT_TRUE(own->isActive());
+    RunUntil(2.6);
+    EXPECT_TRUE(own->isReady());
+    Step();
+    EXPECT_EQ(rec_.Take(), (Lines{"View Loaded", "View Impression"}));
+    // The game's view of that size is another one (still loading).
+    EXPECT_NE(own, m->GetAdView(AdSize::Banner));
+
+    banner.set_enabled(false);
+    EXPECT_FALSE(own->isActive());
+    banner.set_enabled(true);
+    EXPECT_TRUE(own->isActive());
+    engine::DestroyImmediate(&object);
+    EXPECT_FALSE(own->isActive());
+    EXPECT_FALSE(m->IsReadyAd(AdType::Banner)) << "the manager dropped the object's view";
+}
+
+TEST_F(AdsSdkTest, LastPageAdvertStandsInWhenNoPaidInterstitialIsLoaded) {
+    Ads::settings().interstitial_interval = 0;
+    auto m = Build(AdFlags::Interstitial);
+    RunUntil(0.6);
+    ASSERT_TRUE(m->isInitialized());
+    EXPECT_FALSE(m->IsReadyAd(AdType::Interstitial));
+
+    LastPageAdContent no_link;
+    no_link.headline = "Nowhere";
+    m->SetLastPageAdContent(no_link);
+    EXPECT_FALSE(m->IsReadyAd(AdType::Interstitial)) << "content without a link is not offered";
+
+    LastPageAdContent content;
+    content.headline = "Monster Trucks";
+    content.destinationURL = "https://store.example/trucks";
+    m->SetLastPageAdContent(content);
+    EXPECT_TRUE(m->IsReadyAd(AdType::Interstitial));
+    EXPECT_FALSE(m->IsReadyAd(AdType::Rewarded)) << "it stands in for interstitials only";
+    m->ShowInterstitial();
+    ASSERT_TRUE(Simulator::LastPageAdOnScreen());
+    EXPECT_EQ(*Simulator::LastPageAdOnScreen(), content);
+    EXPECT_TRUE(Simulator::ClickFullscreen());
+    ASSERT_FALSE(engine::Application::openedUrls().empty());
+    EXPECT_EQ(engine::Application::openedUrls().back(), "https://store.example/trucks");
+    Step();
+    EXPECT_EQ(rec_.Take(),
+              (Lines{"Interstitial Shown", "Interstitial Impression", "Interstitial Clicked"}));
+    ASSERT_EQ(rec_.metas.size(), 1u);
+    EXPECT_EQ(rec_.metas[0].network, "LastPageAd");
+    EXPECT_EQ(rec_.metas[0].creative_identifier, "");
+    EXPECT_EQ(rec_.metas[0].revenue, 0);
+    RunUntil(Now() + 3);
+    EXPECT_FALSE(Simulator::LastPageAdOnScreen());
+    EXPECT_EQ(rec_.Take(), (Lines{"Loaded Interstitial", "Interstitial Closed"}));
+
+    // The paid advert loaded on its own schedule meanwhile (2 s after the init) and comes first.
+    ASSERT_TRUE(m->IsReadyAd(AdType::Interstitial));
+    m->ShowInterstitial();
+    EXPECT_FALSE(Simulator::LastPageAdOnScreen());
+    EXPECT_TRUE(Ads::IsFullscreenAdVisible());
 }
 
 TEST_F(AdsSdkTest, PresetBannerSizeMakesTheSdkShowABannerOfItsOwn) {

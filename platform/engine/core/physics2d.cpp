@@ -70,6 +70,15 @@ bool BoxCollider2D::Overlaps(const BoxCollider2D& other) const {
     return true;
 }
 
+bool BoxCollider2D::OverlapPoint(Vector2 point) const {
+    const Box b = BoxInWorld(*this);
+    const Vector2 d{point.x - b.center.x, point.y - b.center.y};
+    return std::fabs(Dot2(d, b.axes[0])) <= b.half.x + 1e-5f &&
+           std::fabs(Dot2(d, b.axes[1])) <= b.half.y + 1e-5f;
+}
+
+Vector2 BoxCollider2D::worldCenter() const { return BoxInWorld(*this).center; }
+
 void BoxCollider2D::OnEnable() {
     auto& boxes = ActiveBoxes();
     if (std::find(boxes.begin(), boxes.end(), this) == boxes.end()) boxes.push_back(this);

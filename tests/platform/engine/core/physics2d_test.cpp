@@ -51,6 +51,25 @@ TEST_F(Physics2DTest, OrientedBoxesOverlapByTheirRotation) {
     EXPECT_TRUE(a.Overlaps(b)) << "along the diagonal";
 }
 
+TEST_F(Physics2DTest, APointIsInsideTheBoxMovedByItsScaledOffset) {
+    BoxCollider2D& box = Box("Panel", {1, 0, 0}, {2, 1});
+    box.offset = {1, 0.5f};
+    box.transform().localScale = {2, 1, 1};
+    // Centre (1 + 1 * 2, 0.5), half extents (2, 0.5).
+    EXPECT_FLOAT_EQ(box.worldCenter().x, 3);
+    EXPECT_FLOAT_EQ(box.worldCenter().y, 0.5f);
+    struct Row {
+        engine::Vector2 point;
+        bool inside;
+    };
+    for (const Row row :
+         {Row{{3, 0.5f}, true}, Row{{5, 1}, true}, Row{{1, 0}, true}, Row{{0.9f, 0.5f}, false},
+          Row{{3, 1.1f}, false}, Row{{5.1f, 0.5f}, false}}) {
+        SCOPED_TRACE(std::to_string(row.point.x) + ", " + std::to_string(row.point.y));
+        EXPECT_EQ(box.OverlapPoint(row.point), row.inside);
+    }
+}
+
 TEST_F(Physics2DTest, ATriggerReportsEachEnteringOnceAndAgainAfterReactivation) {
     Box("Pointer", {0, 0, 0}, {0.5f, 0.5f}, true);
     BoxCollider2D& segment = Box("Segment", {0.2f, 0, 0}, {0.5f, 0.5f});
