@@ -4,6 +4,7 @@
 #include "analytics/analytics_startup.h"
 #include "audio/audio_components.h"
 #include "audio/audio_controller.h"
+#include "content/brawler_level_scene.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
@@ -80,13 +81,7 @@ void BuildMainMenu(engine::Scene&) {
     GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
 
-void BuildLevel(engine::Scene& scene) {
-    GameObject& canvas = MakeCanvas();
-    MakeTitle(canvas, scene.name());
-    MakeSceneButton(canvas, "BackButton", Brumo::Scenes::MainMenu, "MainMenu");
-    GameObject::Create("BackKey").AddComponent<Brumo::SwitchBackToScene>().target_scene =
-        Brumo::Scenes::MainMenu;
-}
+void BuildLevel(engine::Scene& scene) { BuildBrawlerLevel(scene); }
 
 void RegisterInitialisers() {
     // The core's first: it loads the settings ahead of every other initialiser.

@@ -9,8 +9,7 @@ namespace content {
 // 0 at build index k + 2), the other members of Brumo::Scenes, "HiddenMenu" and the empty scene
 // "None", with the framework's start-up initialisers. The scenes are placeholders until the
 // brawler's own content fills them: "MainMenu" has a title and a button "Canvas/PlayButton" to
-// "Level_1"; every level has a title, a button "Canvas/BackButton" to "MainMenu" and goes back
-// there on the back key; the other scenes are empty.
+// "Level_1"; the levels are built by content/brawler_level_scene.h; the other scenes are empty.
 void SetupBrawlerBuild();
 
 // The build list's scene names, in build order.
