@@ -236,10 +236,17 @@ void MakeControls(GameObject& canvas, beatemup::PlayerInput* input) {
     }
 }
 
-void MakeLevelCanvas(beatemup::PlayerInput* input) {
+void MakeLevelCanvas(const std::string& title, beatemup::PlayerInput* input) {
     GameObject::Create("EventSystem").AddComponent<engine::EventSystem>();
     GameObject& canvas = MakePlaceholderCanvas();
     auto& manager = canvas.AddComponent<beatemup::UIManager>();
+
+    GameObject& heading = MakeRect("Title", canvas, {0.5f, 1}, {0, -60}, {500, 80});
+    auto& heading_text = heading.AddComponent<engine::Text>();
+    heading_text.text = title;
+    heading_text.fontSize = 40;
+    heading_text.alignment = engine::TextAnchor::MiddleCenter;
+    heading_text.raycastTarget = false;
 
     MakeControls(canvas, input);
 
@@ -330,7 +337,7 @@ void BuildBrawlerLevel(engine::Scene& scene) {
     // FIXME: the fighter templates of the level's character loader replace this.
     GameObject& player = SpawnBrawlerPlayer({0, 0, 0}, &walk_area);
 
-    MakeLevelCanvas(player.GetComponent<beatemup::PlayerInput>());
+    MakeLevelCanvas(scene.name(), player.GetComponent<beatemup::PlayerInput>());
 
     // Configured before it wakes: waking hides the waves' enemies.
     GameObject& system_object = GameObject::Create("WaveSystem");
