@@ -125,7 +125,9 @@ TEST_F(CameraFollowTest, HeldBetweenTheAreasLimitAndMinLeft) {
         camera.UseWaveAreaCollider = row.use_area;
         Frames(900);
         EXPECT_NEAR(camera.transform().position().x, row.expected, 1e-3);
-        if (!row.area) EXPECT_FALSE(camera.UseWaveAreaCollider) << "cleared without an area";
+        if (!row.area) {
+            EXPECT_FALSE(camera.UseWaveAreaCollider) << "cleared without an area";
+        }
     }
 }
 
