@@ -149,6 +149,11 @@ std::vector<EnemyWave> MakeAreas(const BrawlerLevelPlan& plan, engine::BoxVolume
         auto& volume = wall.AddComponent<engine::BoxVolume>();
         volume.size = {kWallWidth, 10, kWalkDepth + 1};
         volume.center = {0, 5, 0};
+        GameObject& look = GameObject::Create("Figure", wall.transform());
+        look.transform().localPosition = {0, 1.5f, 0};
+        auto& sprite = look.AddComponent<engine::WorldSprite>();
+        sprite.size = {kWallWidth, 3};
+        sprite.color = {0.3f, 0.3f, 0.35f, 1};
         wall.SetActive(false);
         wave.AreaCollider = &volume;
         for (int e = 0; e < plan.enemiesPerWave[i]; ++e) {
