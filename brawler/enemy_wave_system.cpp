@@ -207,7 +207,8 @@ engine::Routine EnemyWaveSystem::FadeIn() {
 
 void AreaColliderTrigger::OnTriggerEnter(engine::BoxVolume& other) {
     ::EnemyWaveSystem* system = EnemyWaveSystem.get();
-    if (!other.CompareTag("Player") || system == nullptr) return;
+    // Two players walking in on one frame open the gate once.
+    if (!other.CompareTag("Player") || system == nullptr || IsDestroying()) return;
     system->StartNewWave();
     engine::Destroy(gameObject());
 }

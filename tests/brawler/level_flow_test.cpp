@@ -113,6 +113,24 @@ TEST_F(LevelFlowTest, TheLastEnemyOfAWaveOpensTheGateAndMovesTheCameraLimit) {
     EXPECT_EQ(beatemup::EnemyManager::AttackerCount(), 1);
 }
 
+TEST_F(LevelFlowTest, TwoPlayersInTheGateOpenItOnce) {
+    enemies_per_wave = {1, 0, 1};
+    Open("Level_3");
+    Destroyed(*enemies[0][0]);
+    ASSERT_EQ(system->currentWave, 1);
+    GameObject& second = GameObject::Create("Player2");
+    second.set_tag("Player");
+    second.AddComponent<engine::BoxVolume>();
+    second.transform().localPosition = {-10, 0, 0};
+    player->transform().localPosition = {-10, 0, 0};
+    Frames(1);
+    // The empty wave behind the gate is beaten once, not twice: the last area waits.
+    EXPECT_EQ(system->currentWave, 2);
+    EXPECT_FALSE(system->completed());
+    EXPECT_TRUE(walls[1]->isTrigger);
+    EXPECT_EQ(camera->CurrentAreaCollider.get(), walls[2]);
+}
+
 // ---- completion --------------------------------------------------------------------------------
 
 TEST_F(LevelFlowTest, TheLastEnemyCompletesTheLevelOnce) {
