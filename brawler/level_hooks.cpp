@@ -1,7 +1,5 @@
 #include "brawler/level_hooks.h"
 
-#include <vector>
-
 #include "audio/audio_controller.h"
 #include "beatemup/level_ui.h"
 #include "brawler/settings_data_store.h"
@@ -51,9 +49,10 @@ void LevelHooks::OnGameOver() {
 
 void LevelHooks::OnHit(engine::GameObject&, const beatemup::DamageObject& attack) {
     if (attack.hitSFX.empty() || DataStore::SettingsDataStore::IsOffSounds()) return;
-    Brumo::AudioController::Play(std::vector<std::string>{attack.hitSFX})
-        ->AllowDuplicate(true)
-        .Start();
+    // One request list, reused: a fight lands hits many times a second.
+    hit_sound_.resize(1);
+    hit_sound_.front() = attack.hitSFX;
+    Brumo::AudioController::Play(hit_sound_)->AllowDuplicate(true).Start();
 }
 
 }  // namespace Game

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "beatemup/unit.h"
 #include "engine/core/game_object.h"
@@ -34,6 +35,7 @@ private:
     void OnGameOver();
     void OnHit(engine::GameObject& unit, const beatemup::DamageObject& attack);
     bool music_started_ = false;
+    std::vector<std::string> hit_sound_;
 };
 
 // "Level_ " + the current scene's name, the level argument of the level events.
