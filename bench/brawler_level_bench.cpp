@@ -66,6 +66,13 @@ beatemup::Unit* BootToFight(engine::headless::HeadlessBackend& backend, bool sou
     return player != nullptr ? player->GetComponent<beatemup::Unit>() : nullptr;
 }
 
+// Counts the landed hits, to tell the allocations of the hit sounds per hit.
+class HitCounter final : public engine::Component {
+public:
+    int hits = 0;
+    void OnHit(engine::GameObject&, const beatemup::DamageObject&) { ++hits; }
+};
+
 void FightFrame(benchmark::State& state, bool sounds_off) {
     engine::headless::HeadlessBackend backend;
     beatemup::Unit* player = BootToFight(backend, sounds_off);
@@ -78,11 +85,16 @@ void FightFrame(benchmark::State& state, bool sounds_off) {
         hero->Punch();  // refused while busy
         backend.StepFrame();
     };
+    auto& counter = engine::GameObject::Create("Hits").AddComponent<HitCounter>();
+    beatemup::Unit::OnHit().Add({&counter, &HitCounter::OnHit});
     // Ten seconds first: the attackers close in and every list reaches its size.
     for (int i = 0; i < 600; ++i) frame();
     state.counters["fighters"] = static_cast<double>(beatemup::Unit::All().size());
     state.counters["attackers"] = beatemup::EnemyManager::AttackerCount();
+    const int hits_before = counter.hits;
     bench::TimedFrames(state, frame);
+    state.counters["hits_per_frame"] =
+        static_cast<double>(counter.hits - hits_before) / static_cast<double>(state.iterations());
     if (!InScene("Level_9") || !hero) state.SkipWithError("the fight ended during the run");
     engine::Prefs::Close();
     engine::StaticReset::ResetAll();
