@@ -6,6 +6,7 @@
 #include "audio/audio_controller.h"
 #include "brawler/coin_pack.h"
 #include "content/brawler_ads.h"
+#include "content/brawler_level_scene.h"
 #include "content/brawler_menu_scene.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
@@ -54,22 +55,6 @@ void MakeTitle(GameObject& canvas, const std::string& text) {
     title.AddComponent<engine::Text>().text = text;
 }
 
-// A button with a label that switches to `target` when clicked.
-Brumo::GoToSceneButton& MakeSceneButton(GameObject& canvas, const std::string& name,
-                                        Brumo::Scenes target, const std::string& label) {
-    GameObject& button = GameObject::Create(name, canvas.transform(), TransformKind::Rect);
-    button.rectTransform()->sizeDelta = {300, 90};
-    button.AddComponent<engine::Image>();
-    auto& go_to = button.AddComponent<Brumo::GoToSceneButton>();
-    go_to.target = target;
-    GameObject& text = GameObject::Create("Label", button.transform(), TransformKind::Rect);
-    text.rectTransform()->Stretch();
-    auto& label_text = text.AddComponent<engine::Text>();
-    label_text.text = label;
-    label_text.raycastTarget = false;
-    return go_to;
-}
-
 void BuildEmpty(engine::Scene&) {}
 
 void BuildMainMenu(engine::Scene&) {
@@ -81,13 +66,7 @@ void BuildMainMenu(engine::Scene&) {
     GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
 
-void BuildLevel(engine::Scene& scene) {
-    GameObject& canvas = MakeCanvas();
-    MakeTitle(canvas, scene.name());
-    MakeSceneButton(canvas, "BackButton", Brumo::Scenes::MainMenu, "MainMenu");
-    GameObject::Create("BackKey").AddComponent<Brumo::SwitchBackToScene>().target_scene =
-        Brumo::Scenes::MainMenu;
-}
+void BuildLevel(engine::Scene& scene) { BuildBrawlerLevel(scene); }
 
 void RegisterInitialisers() {
     // The core's first: it loads the settings ahead of every other initialiser.

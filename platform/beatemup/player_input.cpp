@@ -38,10 +38,11 @@ void PlayerInput::Update() {
         if (Input::GetKey(pos) || Input::GetKey(pos2) || Held(pos_button)) v += 1;
         return v;
     };
-    unit->Move(axis(KeyCode::LeftArrow, KeyCode::A, InputAction::Left, KeyCode::RightArrow,
-                    KeyCode::D, InputAction::Right),
-               axis(KeyCode::DownArrow, KeyCode::S, InputAction::Down, KeyCode::UpArrow, KeyCode::W,
-                    InputAction::Up));
+    const float turn = cameraTurned ? -1.0f : 1.0f;
+    unit->Move(turn * axis(KeyCode::LeftArrow, KeyCode::A, InputAction::Left, KeyCode::RightArrow,
+                           KeyCode::D, InputAction::Right),
+               turn * axis(KeyCode::DownArrow, KeyCode::S, InputAction::Down, KeyCode::UpArrow,
+                           KeyCode::W, InputAction::Up));
     unit->Defend(Input::GetKey(defendKey) || Held(InputAction::Defend));
     const bool punch = Input::GetKeyDown(punchKey) || pressed_punch_;
     const bool kick = Input::GetKeyDown(kickKey) || pressed_kick_;

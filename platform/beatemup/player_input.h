@@ -18,6 +18,9 @@ public:
     engine::KeyCode defendKey = engine::KeyCode::L;
     // How long a tap on an on-screen walk or defend button holds it.
     float buttonHoldTime = 0.25f;
+    // The level's camera looks back along the level (half a turn about y): right on screen is
+    // decreasing x and up is decreasing z, and the keys and buttons walk as the screen shows.
+    bool cameraTurned = false;
 
     // An on-screen button was pressed: punch and kick act on the next tick, the others are held
     // for `buttonHoldTime`.

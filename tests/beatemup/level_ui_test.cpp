@@ -172,3 +172,39 @@ TEST_F(LevelUiTest, KeysAndOnScreenButtonsDriveThePlayerInsideTheArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelUiTest, WithTheCameraTurnedTheKeysWalkAsTheScreenShows) {
+    engine::Input::Install();
+    Unit& hero = MakeUnit("Hero", UnitType::Player, 0);
+    auto& input = hero.gameObject().AddComponent<beatemup::PlayerInput>();
+    input.cameraTurned = true;
+    const struct {
+        engine::KeyCode key;
+        float dx, dz;  // the direction walked in the world
+    } rows[] = {
+        {engine::KeyCode::RightArrow, -1, 0},
+        {engine::KeyCode::A, 1, 0},
+        {engine::KeyCode::UpArrow, 0, -1},
+        {engine::KeyCode::S, 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.key));
+        hero.transform().localPosition = {0, 0, 0};
+        engine::Input::InjectKeyDown(row.key);
+        Frames(6);
+        engine::Input::InjectKeyUp(row.key);
+        Frames(1);
+        const engine::Vector3 at = hero.position();
+        EXPECT_EQ(at.x > 0 ? 1.0f : (at.x < 0 ? -1.0f : 0.0f), row.dx);
+        EXPECT_EQ(at.z > 0 ? 1.0f : (at.z < 0 ? -1.0f : 0.0f), row.dz);
+    }
+    // The on-screen right button too.
+    hero.transform().localPosition = {0, 0, 0};
+    input.Press(beatemup::InputAction::Right);
+    Frames(5);
+    EXPECT_LT(hero.position().x, 0);
+}
+
+}  // namespace
