@@ -75,12 +75,6 @@ void EnemyWaveSystem::StartNewWave() {
     }
     if (currentWave < 0 || currentWave >= static_cast<int>(EnemyWaves.size())) return;
     EnemyWave& wave = EnemyWaves[static_cast<std::size_t>(currentWave)];
-    // Nothing would ever be destroyed in a wave without enemies: it is beaten as it starts, so
-    // the level cannot stall at its wall.
-    if (wave.waveComplete()) {
-        EndWave();
-        return;
-    }
     for (const auto& enemy : wave.EnemyList) {
         if (engine::GameObject* object = enemy.get()) object->SetActive(true);
     }
@@ -125,10 +119,10 @@ void EnemyWaveSystem::onUnitDestroy(engine::GameObject& g) {
     if (allWavesCompleted()) return;
     if (currentWave < 0 || currentWave >= static_cast<int>(EnemyWaves.size())) return;
     EnemyWave& wave = EnemyWaves[static_cast<std::size_t>(currentWave)];
-    const std::size_t before = wave.EnemyList.size();
     wave.RemoveEnemyFromWave(g);
-    // A unit of no wave (the player, a stray) changes nothing.
-    if (wave.EnemyList.size() == before || !wave.waveComplete()) return;
+    // A unit of no wave leaves a wave with enemies as it is; a wave without any is beaten by
+    // the next unit to fall, whichever it is.
+    if (!wave.waveComplete()) return;
     EndWave();
 }
 

@@ -45,7 +45,7 @@ public:
     static inline std::string WhatLevelThisIsAt;
 
     // Hides the hand pointer and brings the current wave's enemies in; 0.1 seconds of game time
-    // later the enemy tactics are set. A wave without enemies is beaten as it starts.
+    // later the enemy tactics are set.
     void StartNewWave();
     // Opens the gate of the beaten area, raises the wall of the current one, moves the camera's
     // limit to it and shows the hand pointer.

@@ -49,15 +49,20 @@ TEST_F(LevelFlowTest, NoWavesIsCompleteAndNothingHappens) {
     EXPECT_FALSE(Shown("LevelComplete"));
 }
 
-TEST_F(LevelFlowTest, AnEmptyWaveIsBeatenAsItStarts) {
+TEST_F(LevelFlowTest, AnEmptyWaveIsBeatenByTheNextUnitToFall) {
     enemies_per_wave = {0, 1};
     Open("Level_3");
-    // Nothing could ever fall in it: its gate opens at once and the next area is the current one.
+    EXPECT_EQ(system->currentWave, 0);
+    EXPECT_FALSE(walls[0]->isTrigger);
+    EXPECT_EQ(camera->CurrentAreaCollider.get(), walls[0]);
+    // Removing a unit that is no enemy of it leaves the empty wave complete, so it advances.
+    GameObject& stray = GameObject::Create("Stray");
+    Destroyed(stray);
     EXPECT_EQ(system->currentWave, 1);
     EXPECT_TRUE(walls[0]->isTrigger);
     EXPECT_NE(walls[0]->GetComponent<AreaColliderTrigger>(), nullptr);
     EXPECT_EQ(camera->CurrentAreaCollider.get(), walls[1]);
-    EXPECT_FALSE(enemies[1][0]->activeSelf());
+    EXPECT_FALSE(enemies[1][0]->activeSelf()) << "the next wave waits for the gate";
     EXPECT_FALSE(system->completed());
 }
 
@@ -113,8 +118,8 @@ TEST_F(LevelFlowTest, TheLastEnemyOfAWaveOpensTheGateAndMovesTheCameraLimit) {
     EXPECT_EQ(beatemup::EnemyManager::AttackerCount(), 1);
 }
 
-TEST_F(LevelFlowTest, TwoPlayersInTheGateOpenItOnce) {
-    enemies_per_wave = {1, 0, 1};
+TEST_F(LevelFlowTest, TwoPlayersInTheGateBringTheNextWaveOnce) {
+    enemies_per_wave = {1, 1, 1};
     Open("Level_3");
     Destroyed(*enemies[0][0]);
     ASSERT_EQ(system->currentWave, 1);
@@ -124,11 +129,12 @@ TEST_F(LevelFlowTest, TwoPlayersInTheGateOpenItOnce) {
     second.transform().localPosition = {-10, 0, 0};
     player->transform().localPosition = {-10, 0, 0};
     Frames(1);
-    // The empty wave behind the gate is beaten once, not twice: the last area waits.
-    EXPECT_EQ(system->currentWave, 2);
+    EXPECT_EQ(system->currentWave, 1);
+    EXPECT_TRUE(enemies[1][0]->activeSelf());
+    EXPECT_FALSE(enemies[2][0]->activeSelf());
     EXPECT_FALSE(system->completed());
-    EXPECT_TRUE(walls[1]->isTrigger);
-    EXPECT_EQ(camera->CurrentAreaCollider.get(), walls[2]);
+    Frames(1);
+    EXPECT_EQ(GameObject::Find("Wall0"), nullptr);
 }
 
 // ---- completion --------------------------------------------------------------------------------
