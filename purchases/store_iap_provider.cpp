@@ -9,6 +9,7 @@
 #include "engine/core/startup.h"
 #include "engine/input/device.h"
 #include "purchases/products.h"
+#include "purchases/purchase_progress_indicator.h"
 
 namespace Brumo::IAP {
 
@@ -36,6 +37,9 @@ void RegisterPurchasesInitialisers() {
     BillingManagerBase::RegisterHiddenMenuPage();
     engine::Startup::Register(engine::StartupPhase::AfterFirstScene,
                               "StoreIAPProvider.InitProvider", &StoreIAPProvider::InitProvider);
+    engine::Startup::Register(engine::StartupPhase::AfterFirstScene,
+                              "PurchaseProgressIndicator.StaticAwake",
+                              &PurchaseProgressIndicator::StaticAwake);
 }
 
 void StoreIAPProvider::InitProvider() {
