@@ -297,7 +297,9 @@ float ViewAngle(const engine::Quaternion& q) {
 
 void SlidingPanel::Awake() {
     Slider = gameObject().rectTransform();
-    if (!scroller) scroller = GetComponentInChildren<engine::ScrollRect>();
+    // Inactive ones too: while the panel's object is being switched on, its children are not
+    // active yet when it wakes.
+    if (!scroller) scroller = GetComponentInChildren<engine::ScrollRect>(true);
 }
 
 void SlidingPanel::Start() { Init(); }
