@@ -4,6 +4,7 @@
 #include "analytics/analytics_startup.h"
 #include "audio/audio_components.h"
 #include "audio/audio_controller.h"
+#include "content/brawler_menu_extras.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
 #include "content/placeholder_ui.h"
@@ -76,6 +77,9 @@ void BuildMainMenu(engine::Scene&) {
         .gameObject()
         .AddComponent<Brumo::Audio::ButtonClickSound>();
     AddBrawlerMenuSound(canvas);
+    // The language choice and the purchase buttons of the settings (until the menu has its own
+    // settings panel).
+    MakeSettingsExtras(canvas.transform());
     // The back key asks whether to quit.
     GameObject::Create("QuitMenu").AddComponent<Brumo::QuitMenu>();
 }
