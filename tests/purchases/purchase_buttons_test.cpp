@@ -7,7 +7,10 @@
 
 #include "core/ads_interop.h"
 #include "core/language.h"
+#include "engine/core/component_name.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/core/startup.h"
 #include "engine/core/templates.h"
 #include "engine/core/time.h"
 #include "engine/input/device.h"
@@ -415,6 +418,27 @@ TEST_F(ProgressIndicatorTest, AnOfflineFailureLeavesTheNetworkNoticeAnOnlineOneJ
     EXPECT_EQ(PurchaseProgressIndicator::panel(), nullptr);
     engine::Application::state().reachability =
         engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+}
+
+// The module's registration: the indicator starts after the first scene, the buttons resolve by
+// class name.
+TEST_F(PurchaseButtonsTest, TheModulesRegistrationNamesTheIndicatorAndTheButtons) {
+    Brumo::IAP::RegisterPurchasesInitialisers();
+    Brumo::IAP::RegisterPurchasesInitialisers();
+    EXPECT_FALSE(Logged(engine::LogType::Error, "ComponentRegistry"));
+    GameObject& object = GameObject::Create("Buttons", TransformKind::Rect);
+    for (const char* name : {"InAppPurchaseButton", "PurchaseButton", "IAPPriceText",
+                             "PurchaseAdsButton", "RestorePurchaseButton"}) {
+        SCOPED_TRACE(name);
+        engine::Component* added = engine::ComponentRegistry::AddComponent(object, name);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(engine::ComponentClassName(*added), name);
+    }
+    engine::Startup::Run(engine::StartupPhase::AfterFirstScene);  // the store provider too
+    RunFor(0.5);
+    Frame();
+    BillingManagerBase::Purchase("SKU_ADMOB");
+    EXPECT_NE(PurchaseProgressIndicator::panel(), nullptr);
 }
 
 TEST_F(PurchaseButtonsTest, OffPhonesAndTabletsTheIndicatorDoesNotListen) {
