@@ -1,6 +1,7 @@
 // Text tables: parsing a 5,000-entry table in each file form next to the bare parser on the same
 // text (the goal is under twice the bare parse), and looking a text up in that table. Compare
-// BM_<Form>Table with BM_<Form>Bare (and, for CSV, BM_CsvBareSplit with BM_CsvReader too).
+// BM_<Form>Table with BM_<Form>Bare (and, for CSV, BM_CsvBareSplit with BM_CsvReader too), and
+// BM_Lookup / BM_Find with BM_LookupLinear / BM_FindLinear.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,7 +131,7 @@ void Table(benchmark::State& state, const std::string& text, TextFormat format) 
             state.SkipWithError("the table did not parse");
             break;
         }
-        benchmark::DoNotOptimize(table.data.data());
+        benchmark::DoNotOptimize(table.data.entries().data());
     }
     Bytes(state, text);
 }
@@ -218,21 +219,57 @@ BENCHMARK(BM_CsvReader)->Unit(benchmark::kMicrosecond);
 void BM_CsvTable(benchmark::State& state) { Table(state, CsvText(), TextFormat::Obsolete); }
 BENCHMARK(BM_CsvTable)->Unit(benchmark::kMicrosecond);
 
-// A lookup in the 5,000-entry table: the search is linear, so the place of the key matters.
-void BM_Lookup(benchmark::State& state) {
+// Lookups in the 5,000-entry table, through the table's index (the goal: any key under 50 ns)
+// next to the walk in file order that the index replaces, whose cost grows with the key's place.
+// The argument is the key's place; kEntries is a missing key (the default is answered).
+bool LoadLookupTable(benchmark::State& state, LocalizationText& table, std::string& key) {
     engine::Log::ClearSinks();
-    LocalizationText table;
     if (!LocalizationText::TryParse(JsonText(), TextFormat::JsonSingleRoot, table, "English")) {
         state.SkipWithError("the table did not parse");
-        return;
+        return false;
     }
     const int index = static_cast<int>(state.range(0));
-    const std::string key =
-        index < kEntries ? Entries()[static_cast<std::size_t>(index)].key : "missing.key";
+    key = index < kEntries ? Entries()[static_cast<std::size_t>(index)].key : "missing.key";
+    return true;
+}
+
+// The whole lookup as GetString makes it: the text copied out.
+void BM_Lookup(benchmark::State& state) {
+    LocalizationText table;
+    std::string key;
+    if (!LoadLookupTable(state, table, key)) return;
     for (auto _ : state) benchmark::DoNotOptimize(table.Lookup(key, "default"));
 }
-// First entry, middle, last, and a missing key (a full scan, then the default).
 BENCHMARK(BM_Lookup)->Arg(0)->Arg(kEntries / 2)->Arg(kEntries - 1)->Arg(kEntries);
+
+// The same answer by the linear search, text copied out the same way.
+void BM_LookupLinear(benchmark::State& state) {
+    LocalizationText table;
+    std::string key;
+    if (!LoadLookupTable(state, table, key)) return;
+    for (auto _ : state) {
+        const auto* entry = table.data.FindLinear(key);
+        benchmark::DoNotOptimize(entry != nullptr ? entry->text : std::string("default"));
+    }
+}
+BENCHMARK(BM_LookupLinear)->Arg(0)->Arg(kEntries / 2)->Arg(kEntries - 1)->Arg(kEntries);
+
+// Finding the entry alone (no copy), indexed and linear.
+void BM_Find(benchmark::State& state) {
+    LocalizationText table;
+    std::string key;
+    if (!LoadLookupTable(state, table, key)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(table.Find(key));
+}
+BENCHMARK(BM_Find)->Arg(0)->Arg(kEntries / 2)->Arg(kEntries - 1)->Arg(kEntries);
+
+void BM_FindLinear(benchmark::State& state) {
+    LocalizationText table;
+    std::string key;
+    if (!LoadLookupTable(state, table, key)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(table.data.FindLinear(key));
+}
+BENCHMARK(BM_FindLinear)->Arg(0)->Arg(kEntries / 2)->Arg(kEntries - 1)->Arg(kEntries);
 
 }  // namespace
 

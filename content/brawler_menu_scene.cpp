@@ -16,6 +16,7 @@
 #include "audio/audio_controller.h"
 #include "brawler/main_menu.h"
 #include "content/brawler_fighters.h"
+#include "content/brawler_menu_extras.h"
 #include "content/brawler_sounds.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
@@ -68,7 +69,8 @@ engine::Text& Label(const std::string& name, GameObject& parent, const std::stri
     return label;
 }
 
-void AddLabel(GameObject& owner, const std::string& text) {
+// The label shows the text table's entry for `key` when one is given, `text` without one.
+void AddControlLabel(GameObject& owner, const std::string& text, const std::string& key = {}) {
     GameObject& go = GameObject::Create("Label", owner.transform(), TransformKind::Rect);
     go.rectTransform()->Stretch();
     auto& label = go.AddComponent<engine::Text>();
@@ -77,25 +79,26 @@ void AddLabel(GameObject& owner, const std::string& text) {
     label.alignment = engine::TextAnchor::MiddleCenter;
     label.color = engine::Color::black();
     label.raycastTarget = false;
+    if (!key.empty()) LocalizeLabel(go, key);
 }
 
 // A button with a label whose click, set with the scene, runs `click`.
 engine::Button& MakeButton(const std::string& name, GameObject& parent, const std::string& text,
-                           Vector2 position, std::function<void()> click,
-                           Vector2 size = {260, 80}) {
+                           Vector2 position, std::function<void()> click, Vector2 size = {260, 80},
+                           const std::string& key = {}) {
     GameObject& go = Place(name, parent, position, size);
     auto& image = go.AddComponent<engine::Image>();
     auto& button = go.AddComponent<engine::Button>();
     button.targetGraphic = &image;
     if (click) button.onClick.AddPersistentListener(std::move(click));
     go.AddComponent<Brumo::Audio::ButtonClickSound>();
-    AddLabel(go, text);
+    AddControlLabel(go, text, key);
     return button;
 }
 
 // A rating bar: a filled image over a dim track.
 engine::Image& Bar(const std::string& name, GameObject& parent, const std::string& text, float y) {
-    Label(name + "Label", parent, text, {-170, y}, {220, 36});
+    LocalizeLabel(Label(name + "Label", parent, text, {-170, y}, {220, 36}).gameObject(), name);
     GameObject& track = Place(name + "Track", parent, {130, y}, {300, 24});
     auto& track_image = track.AddComponent<engine::Image>();
     track_image.color = {0.3f, 0.3f, 0.3f, 1};
@@ -108,7 +111,7 @@ engine::Image& Bar(const std::string& name, GameObject& parent, const std::strin
 }
 
 engine::Toggle& MakeToggle(const std::string& name, GameObject& parent, const std::string& text,
-                           Vector2 position) {
+                           Vector2 position, const std::string& key = {}) {
     GameObject& go = Place(name, parent, position, {260, 80});
     auto& image = go.AddComponent<engine::Image>();
     auto& toggle = go.AddComponent<engine::Toggle>();
@@ -119,7 +122,7 @@ engine::Toggle& MakeToggle(const std::string& name, GameObject& parent, const st
     mark.raycastTarget = false;
     toggle.graphic = &mark;
     go.AddComponent<Brumo::Audio::ButtonClickSound>();
-    AddLabel(go, text);
+    AddControlLabel(go, text, key);
     return toggle;
 }
 
@@ -154,11 +157,14 @@ void BuildMainPanel(MainMenu& menu, GameObject& canvas) {
     const engine::Ref<MainMenu> ref(menu);
     GameObject& panel = Panel("MainPanel", canvas, false);
     menu.menuPanels.mainMenu = panel;
-    MakeButton("Fighters", panel, "Fighters", {-330, -150}, ToPanel(ref, Panels::SelectCharacter));
-    MakeButton("Levels", panel, "Levels", {0, -150}, ToPanel(ref, Panels::SelectLevel));
-    MakeButton("Settings", panel, "Settings", {330, -150}, ToPanel(ref, Panels::Settings));
+    MakeButton("Fighters", panel, "Fighters", {-330, -150}, ToPanel(ref, Panels::SelectCharacter),
+               {260, 80}, "Fighters");
+    MakeButton("Levels", panel, "Levels", {0, -150}, ToPanel(ref, Panels::SelectLevel), {260, 80},
+               "Levels");
+    MakeButton("Settings", panel, "Settings", {330, -150}, ToPanel(ref, Panels::Settings),
+               {260, 80}, "Settings");
     MakeButton("Exit", panel, "Exit", {0, -280},
-               OnMenu(ref, [](MainMenu& m) { m.ClickExitButton(); }));
+               OnMenu(ref, [](MainMenu& m) { m.ClickExitButton(); }), {260, 80}, "Exit");
 }
 
 void BuildFighterPanel(MainMenu& menu, GameObject& canvas) {
@@ -177,10 +183,11 @@ void BuildFighterPanel(MainMenu& menu, GameObject& canvas) {
                OnMenu(ref, [](MainMenu& m) { m.PreviousCharacter(); }), {120, 120});
     MakeButton("Next", panel, ">", {480, 20}, OnMenu(ref, [](MainMenu& m) { m.NextCharacter(); }),
                {120, 120});
-    menu.menuGUI.buyNewCharacter = MakeButton("Buy", panel, "Buy", {0, -170},
-                                              OnMenu(ref, [](MainMenu& m) { m.BuyCharacter(); }))
-                                       .gameObject();
-    MakeButton("Back", panel, "Back", {0, -280}, ToPanel(ref, Panels::MainMenu));
+    menu.menuGUI.buyNewCharacter =
+        MakeButton("Buy", panel, "Buy", {0, -170},
+                   OnMenu(ref, [](MainMenu& m) { m.BuyCharacter(); }), {260, 80}, "Buy")
+            .gameObject();
+    MakeButton("Back", panel, "Back", {0, -280}, ToPanel(ref, Panels::MainMenu), {260, 80}, "Back");
 }
 
 void BuildLevelPanel(MainMenu& menu, GameObject& canvas) {
@@ -211,7 +218,7 @@ void BuildLevelPanel(MainMenu& menu, GameObject& canvas) {
         level.lockImage = lock;
         menu.levelSetting.push_back(level);
     }
-    MakeButton("Back", panel, "Back", {0, -300}, ToPanel(ref, Panels::MainMenu));
+    MakeButton("Back", panel, "Back", {0, -300}, ToPanel(ref, Panels::MainMenu), {260, 80}, "Back");
 }
 
 void BuildSettingsPanel(MainMenu& menu, GameObject& canvas) {
@@ -220,8 +227,9 @@ void BuildSettingsPanel(MainMenu& menu, GameObject& canvas) {
     // Its toggles take the stored switches when it is first shown.
     panel.SetActive(false);
     menu.menuPanels.settings = panel;
-    engine::Toggle& music = MakeToggle("MusicToggle", panel, "Music off", {-170, 80});
-    engine::Toggle& sounds = MakeToggle("SoundsToggle", panel, "Sounds off", {170, 80});
+    engine::Toggle& music = MakeToggle("MusicToggle", panel, "Music off", {-170, 80}, "MusicOff");
+    engine::Toggle& sounds =
+        MakeToggle("SoundsToggle", panel, "Sounds off", {170, 80}, "SoundsOff");
     // The menu music plays through the audio controller's music group, so the switch mutes
     // that group as well as the controller's own music source.
     music.onValueChanged += engine::Delegate<void(bool)>([](bool off) {
@@ -235,8 +243,10 @@ void BuildSettingsPanel(MainMenu& menu, GameObject& canvas) {
     settings._soundsToggle = sounds;
     settings._mainMenu = ref;
     MakeButton("EraseSave", panel, "Erase save", {0, -100},
-               OnMenu(ref, [](MainMenu& m) { m.EraseSave(); }));
-    MakeButton("Back", panel, "Back", {0, -250}, ToPanel(ref, Panels::MainMenu));
+               OnMenu(ref, [](MainMenu& m) { m.EraseSave(); }), {260, 80}, "EraseSave");
+    MakeButton("Back", panel, "Back", {0, -250}, ToPanel(ref, Panels::MainMenu), {260, 80}, "Back");
+    // The language choice and the purchase buttons: remove adverts, restore (on iPhone).
+    MakeSettingsExtras(panel.transform());
 }
 
 void BuildNotEnoughMoney(MainMenu& menu, GameObject& canvas) {
@@ -303,7 +313,8 @@ MainMenu& Build(GameObject& canvas) {
 
     // The quick start: the level selected last (the first one on a first start).
     MakeButton("PlayButton", canvas, "Play", {0, 0},
-               OnMenu(ref, [](MainMenu& m) { StartLevel(m, m._currentLevelNumber); }), {300, 90});
+               OnMenu(ref, [](MainMenu& m) { StartLevel(m, m._currentLevelNumber); }), {300, 90},
+               "Play");
     BuildMainPanel(menu, canvas);
     BuildFighterPanel(menu, canvas);
     BuildLevelPanel(menu, canvas);

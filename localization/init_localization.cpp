@@ -5,6 +5,7 @@
 #include "core/awake_static.h"
 #include "core/brumo_settings.h"
 #include "engine/core/startup.h"
+#include "localization/language_components.h"
 #include "localization/localization_manager.h"
 #include "localization/localization_resources.h"
 
@@ -17,6 +18,9 @@ void InitLocalization::Init() {
 }
 
 void RegisterLocalizationInitialisers() {
+    // Every game build registers the module here, so its component classes (the older names of
+    // the framework's classes included) resolve by name in every build.
+    RegisterLocalizationComponents();
     engine::Startup::Register(engine::StartupPhase::AfterFirstScene, "InitLocalization.Init",
                               [] { InitLocalization::Init(); });
 }

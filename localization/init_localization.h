@@ -11,8 +11,8 @@ public:
     static void Init();
 };
 
-// Registers "InitLocalization.Init" with the engine's start-up, after the first scene.
-// Registering twice changes nothing.
+// Registers "InitLocalization.Init" with the engine's start-up, after the first scene, and the
+// component classes by name (RegisterLocalizationComponents). Registering twice changes nothing.
 void RegisterLocalizationInitialisers();
 
 }  // namespace Brumo::Localization

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -371,12 +372,96 @@ std::string_view FormName(TextFormat format) {
 
 // ---- Lookup -------------------------------------------------------------------------------
 
-const LocalTextData* LocalizationText::Find(std::string_view key) const {
-    for (const LocalTextData& entry : data) {
+namespace {
+
+std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+std::uint32_t SlotTag(std::size_t hash) {
+    return static_cast<std::uint32_t>(hash >> (sizeof(std::size_t) * 8 - 32));
+}
+
+}  // namespace
+
+LocalTextList::LocalTextList(std::vector<LocalTextData> entries) : entries_(std::move(entries)) {
+    Rebuild();
+}
+
+LocalTextList::LocalTextList(std::initializer_list<LocalTextData> entries) : entries_(entries) {
+    Rebuild();
+}
+
+LocalTextList& LocalTextList::operator=(std::vector<LocalTextData> entries) {
+    entries_ = std::move(entries);
+    Rebuild();
+    return *this;
+}
+
+LocalTextList& LocalTextList::operator=(std::initializer_list<LocalTextData> entries) {
+    entries_.assign(entries.begin(), entries.end());
+    Rebuild();
+    return *this;
+}
+
+void LocalTextList::push_back(LocalTextData entry) {
+    entries_.push_back(std::move(entry));
+    if (entries_.size() * 2 > slots_.size()) {
+        Rebuild();
+    } else {
+        Insert(entries_.size() - 1, KeyHash(entries_.back().key));
+    }
+}
+
+void LocalTextList::clear() {
+    entries_.clear();
+    slots_.clear();
+}
+
+void LocalTextList::Rebuild() {
+    slots_.clear();
+    if (entries_.empty()) return;
+    std::size_t capacity = 8;
+    while (capacity < entries_.size() * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    // In file order, so the first entry of a repeated key takes the place.
+    for (std::size_t i = 0; i < entries_.size(); ++i) Insert(i, KeyHash(entries_[i].key));
+}
+
+void LocalTextList::Insert(std::size_t i, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = SlotTag(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.entry == 0) {
+            slot = {tag, static_cast<std::uint32_t>(i + 1)};
+            return;
+        }
+        if (slot.hash == tag && entries_[slot.entry - 1].key == entries_[i].key) return;
+    }
+}
+
+const LocalTextData* LocalTextList::Find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = KeyHash(key);
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = SlotTag(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.entry == 0) return nullptr;
+        if (slot.hash == tag) {
+            const LocalTextData& entry = entries_[slot.entry - 1];
+            if (entry.key == key) return &entry;
+        }
+    }
+}
+
+const LocalTextData* LocalTextList::FindLinear(std::string_view key) const {
+    for (const LocalTextData& entry : entries_) {
         if (entry.key == key) return &entry;
     }
     return nullptr;
 }
+
+const LocalTextData* LocalizationText::Find(std::string_view key) const { return data.Find(key); }
 
 std::string LocalizationText::Lookup(std::string_view key, std::string_view defVal) const {
     if (const LocalTextData* entry = Find(key)) return entry->text;
@@ -391,6 +476,7 @@ std::string LocalizationText::Lookup(std::string_view key, std::string_view defV
 bool LocalizationText::TryParse(std::string_view content, TextFormat format,
                                 LocalizationText& result, std::string_view lang_key) {
     LocalizationText table;
+    std::vector<LocalTextData> entries;
     Failure failure;
     bool ok = false;
     try {
@@ -401,14 +487,14 @@ bool LocalizationText::TryParse(std::string_view content, TextFormat format,
             switch (format) {
                 case TextFormat::JsonSingleRoot:
                 case TextFormat::JsonSeveralRoot:
-                    ok = ParseJson(content, table.data, failure);
+                    ok = ParseJson(content, entries, failure);
                     break;
                 case TextFormat::XmlSingleRoot:
                 case TextFormat::XmlSeveralRoot:
-                    ok = ParseXml(content, table.data, failure);
+                    ok = ParseXml(content, entries, failure);
                     break;
                 case TextFormat::Obsolete:
-                    ok = ParseCsv(content, lang_key, table.data, failure);
+                    ok = ParseCsv(content, lang_key, entries, failure);
                     break;
                 case TextFormat::none:
                     failure.reason = "no text format";
@@ -430,6 +516,8 @@ bool LocalizationText::TryParse(std::string_view content, TextFormat format,
                                                 lang_key, FormName(format), failure.reason));
         return false;
     }
+    // The index is built once here, as the table loads.
+    table.data = std::move(entries);
     result = std::move(table);
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,61 @@ struct LocalTextData {
     std::string key;
     std::string text;
     friend bool operator==(const LocalTextData&, const LocalTextData&) = default;
+};
+
+// The entries of a text table in file order, with an index by key that is kept up to date as
+// entries are set or added, so a lookup costs one hash and a compare or two instead of a walk over
+// the table. The index answers exactly what the walk in file order answers: the first entry of a
+// repeated key. Entries are read-only once added (a changed key would bypass the index); replace
+// the list to change them. Const members touch nothing shared, so readers may share a list.
+class LocalTextList {
+public:
+    using value_type = LocalTextData;
+    using const_iterator = std::vector<LocalTextData>::const_iterator;
+    using iterator = const_iterator;
+    using size_type = std::size_t;
+
+    LocalTextList() = default;
+    LocalTextList(std::vector<LocalTextData> entries);  // NOLINT: a list is its entries
+    LocalTextList(std::initializer_list<LocalTextData> entries);
+    LocalTextList& operator=(std::vector<LocalTextData> entries);
+    LocalTextList& operator=(std::initializer_list<LocalTextData> entries);
+
+    void push_back(LocalTextData entry);
+    void clear();
+
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
+    [[nodiscard]] const_iterator begin() const { return entries_.begin(); }
+    [[nodiscard]] const_iterator end() const { return entries_.end(); }
+    [[nodiscard]] const LocalTextData& operator[](std::size_t i) const { return entries_[i]; }
+    [[nodiscard]] const std::vector<LocalTextData>& entries() const { return entries_; }
+
+    // The first entry whose key equals `key` (letter case counts), or null: through the index.
+    [[nodiscard]] const LocalTextData* Find(std::string_view key) const;
+    // The same by a walk in file order: the reference the index must agree with.
+    [[nodiscard]] const LocalTextData* FindLinear(std::string_view key) const;
+
+    friend bool operator==(const LocalTextList& a, const LocalTextList& b) {
+        return a.entries_ == b.entries_;
+    }
+    friend bool operator==(const LocalTextList& a, const std::vector<LocalTextData>& b) {
+        return a.entries_ == b;
+    }
+
+private:
+    // One place of the open-addressing index: part of the key's hash (to skip most compares)
+    // and the entry's position + 1 (0: free).
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;
+    };
+    void Rebuild();
+    // Indexes entries_[i] unless an earlier entry has its key.
+    void Insert(std::size_t i, std::size_t hash);
+
+    std::vector<LocalTextData> entries_;
+    std::vector<Slot> slots_;  // a power of two long, at most half full
 };
 
 // The text table of one language: entries in file order, read from one of the file forms of
@@ -45,13 +102,14 @@ public:
 
     // The language it was loaded for; TryParse leaves it None (the loader sets it).
     Language loaded_lang = Language::None;
-    std::vector<LocalTextData> data;
+    // Indexed by key as it is filled (see LocalTextList).
+    LocalTextList data;
 
     // The text of the first entry whose key equals `key` (letter case counts). With no such
     // entry: `defVal` when it is not empty; otherwise the error "Text with key '<key>'  does not
     // exist ." on the Localization log category and "####".
     [[nodiscard]] std::string Lookup(std::string_view key, std::string_view defVal) const;
-    // The first entry whose key equals `key`, or null; logs nothing.
+    // The first entry whose key equals `key`, or null; logs nothing. Through the index.
     [[nodiscard]] const LocalTextData* Find(std::string_view key) const;
 
     // Parses `content` in `format`; `lang_key` is the member name of the language (the CSV

@@ -6,9 +6,12 @@
 #include "core/brumo_debug.h"
 #include "core/brumo_settings.h"
 #include "core/next_frame_call.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/startup.h"
 #include "engine/input/device.h"
 #include "purchases/products.h"
+#include "purchases/purchase_buttons.h"
+#include "purchases/purchase_progress_indicator.h"
 
 namespace Brumo::IAP {
 
@@ -33,9 +36,18 @@ void RegisterProductsEnumeration() {
 
 void RegisterPurchasesInitialisers() {
     RegisterProductsEnumeration();
+    // The purchase components by class name, for content that names them.
+    engine::ComponentRegistry::Register<InAppPurchaseButton>("InAppPurchaseButton");
+    engine::ComponentRegistry::Register<PurchaseButton>("PurchaseButton");
+    engine::ComponentRegistry::Register<IAPPriceText>("IAPPriceText");
+    engine::ComponentRegistry::Register<PurchaseAdsButton>("PurchaseAdsButton");
+    engine::ComponentRegistry::Register<RestorePurchaseButton>("RestorePurchaseButton");
     BillingManagerBase::RegisterHiddenMenuPage();
     engine::Startup::Register(engine::StartupPhase::AfterFirstScene,
                               "StoreIAPProvider.InitProvider", &StoreIAPProvider::InitProvider);
+    engine::Startup::Register(engine::StartupPhase::AfterFirstScene,
+                              "PurchaseProgressIndicator.StaticAwake",
+                              &PurchaseProgressIndicator::StaticAwake);
 }
 
 void StoreIAPProvider::InitProvider() {

@@ -52,8 +52,9 @@ private:
     bool initialized_ = false;  // main thread
 };
 
-// Registers the purchases module's start-up initialiser, its hidden-menu page and the product
-// enumeration. A build's setup calls it; registering twice changes nothing.
+// Registers the purchases module's start-up initialisers (the store provider, the purchase
+// progress indicator), its hidden-menu page, the product enumeration and its component classes
+// by name. A build's setup calls it; registering twice changes nothing.
 void RegisterPurchasesInitialisers();
 
 }  // namespace Brumo::IAP

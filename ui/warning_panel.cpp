@@ -399,6 +399,11 @@ std::string WarningPanel::PleaseWaitText(Language language) {
     }
 }
 
+std::string WarningPanel::WaitNetworkConnectionText(Language language) {
+    return language == Language::Russian ? "Ожидание сетевого подключения"
+                                         : "Waiting for network connection";
+}
+
 WarningPanel& WarningPanel::ShowUpdateApplication() {
     const Language language = UiHooks::CurrentLanguage();
     WarningPanel& panel = Show(true, true);

@@ -95,6 +95,9 @@ public:
     [[nodiscard]] static std::string UpdateMessageText(Language language);
     [[nodiscard]] static std::string TryLaterText(Language language);
     [[nodiscard]] static std::string PleaseWaitText(Language language);
+    // The network notice: "Waiting for network connection" (Russian "Ожидание сетевого
+    // подключения"), for services that wait for the network or failed without it.
+    [[nodiscard]] static std::string WaitNetworkConnectionText(Language language);
 
     void OnVisibilityChanged(bool visible) override;
     void OnPointerClick(const engine::PointerEventData& data) override;

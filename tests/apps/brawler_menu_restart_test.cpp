@@ -68,17 +68,14 @@ TEST_F(BrawlerMenuRestartTest, BoughtFightersAndCoinsSurviveAQuitAndTheCoinPackP
         {"tap Canvas/FighterPanel/Next", ""},
         {"tap Canvas/FighterPanel/Buy", ""},
         {"text Canvas/Coins", "ok 200"},
-        // Marlow is out of reach: buy starts the coin pack, and the player leaves at once (the
-        // game runs fast, so the level is up before the store answers).
-        {"tap Canvas/FighterPanel/Next", ""},
-        {"tap Canvas/FighterPanel/Buy", ""},
+        // The coin pack bought while the menu is gone (the menu's own buy button keeps the
+        // player in the menu behind the please-wait panel until the store answers).
         {"tap Canvas/FighterPanel/Back", ""},
-        {"timescale 8", "ok 8"},
         {"tap Canvas/PlayButton", ""},
-        {"until-scene Level_1 1", ""},
+        {"until-scene Level_1 20", ""},
+        {"purchase SKU_COINS", "ok"},
         {"pref get GameScore", "ok int 200"},
-        {"timescale 1", "ok 1"},
-        {"seconds 1", "ok"},
+        {"seconds 2", "ok"},
         {"pref get GameScore", "ok int 21500"},
         {"store pending", "ok"},
         {"quit", "ok"},

@@ -24,10 +24,13 @@ const bool kQuiet = [] {
 }();
 
 void Use(const LocalizationText& table) {
-    // Lookups walk every entry; an empty default takes the missing-key path as well.
+    // Every key: the index answers the walk's entry (the first of a repeated key); an empty
+    // default takes the missing-key path as well.
     for (const auto& entry : table.data) {
+        if (table.Find(entry.key) != table.data.FindLinear(entry.key)) __builtin_trap();
         if (table.Lookup(entry.key, "") != table.Find(entry.key)->text) __builtin_trap();
     }
+    if (table.Find("\x01missing") != table.data.FindLinear("\x01missing")) __builtin_trap();
     (void)table.Lookup("\x01missing", "");
 }
 

@@ -49,6 +49,73 @@ TEST_F(LocalizationTextTest, LookupTakesTheFirstEntryAndFallsBackToTheDefault) {
     EXPECT_EQ(table.Find("nope"), nullptr);
 }
 
+// The index must answer what the walk in file order answers, for every key of a big table with
+// repeated keys (the first wins), keys that differ only in case or by a byte, the empty key, and
+// keys that are missing; also after entries are added one by one and after the list is replaced.
+TEST_F(LocalizationTextTest, TheIndexAnswersExactlyWhatTheLinearSearchAnswers) {
+    Entries entries;
+    for (int i = 0; i < 5000; ++i) {
+        entries.push_back({"key_" + std::to_string(i % 3700), "text " + std::to_string(i)});
+    }
+    entries.push_back({"", "empty key"});
+    entries.push_back({"Key_1", "upper"});
+    entries.push_back({"", "second empty key"});
+    std::vector<std::string> probes{"", "Key_1", "key_", "key_1 ", "missing", "key_3700"};
+    for (int i = 0; i < 3700; i += 37) probes.push_back("key_" + std::to_string(i));
+
+    const auto expect_agree = [&](const LocalizationText& table) {
+        for (const std::string& probe : probes) {
+            SCOPED_TRACE(probe);
+            EXPECT_EQ(table.Find(probe), table.data.FindLinear(probe));
+        }
+        for (const LocalTextData& entry : table.data) {
+            ASSERT_EQ(table.Find(entry.key), table.data.FindLinear(entry.key));
+        }
+    };
+
+    LocalizationText loaded;
+    loaded.data = entries;
+    expect_agree(loaded);
+    EXPECT_EQ(loaded.Lookup("key_5", ""), "text 5");  // not "text 3705"
+    EXPECT_EQ(loaded.Lookup("", ""), "empty key");
+
+    LocalizationText grown;
+    for (const LocalTextData& entry : entries) grown.data.push_back(entry);
+    EXPECT_EQ(grown.data, entries);
+    expect_agree(grown);
+
+    // A copy keeps a working index of its own; replacing the entries replaces the index.
+    LocalizationText copy = loaded;
+    loaded.data = {{"key_5", "replaced"}};
+    EXPECT_EQ(loaded.Lookup("key_5", ""), "replaced");
+    EXPECT_EQ(loaded.Find("key_6"), nullptr);
+    EXPECT_EQ(copy.Lookup("key_6", ""), "text 6");
+    loaded.data.clear();
+    EXPECT_EQ(loaded.Find("key_5"), nullptr);
+}
+
+// A parsed table comes indexed: a repeated key answers its first entry in each file form.
+TEST_F(LocalizationTextTest, AParsedTableAnswersTheFirstOfARepeatedKey) {
+    const struct {
+        TextFormat format;
+        std::string content;
+    } cases[] = {
+        {TextFormat::JsonSingleRoot,
+         R"({"data": [{"key": "a", "text": "first"}, {"key": "b", "text": "B"},
+                      {"key": "a", "text": "second"}]})"},
+        {TextFormat::XmlSingleRoot,
+         R"(<LocalizationText><data><String key="a" text="first"/><String key="b" text="B"/><String key="a" text="second"/></data></LocalizationText>)"},
+        {TextFormat::Obsolete, "Keys,English\na,first\nb,B\na,second\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Brumo::Localization::TextFormatName(c.format));
+        LocalizationText table;
+        ASSERT_TRUE(LocalizationText::TryParse(c.content, c.format, table, "English"));
+        EXPECT_EQ(table.Lookup("a", ""), "first");
+        EXPECT_EQ(table.Lookup("b", ""), "B");
+    }
+}
+
 struct ParseCase {
     const char* name;
     std::string content;
