@@ -96,7 +96,7 @@ std::shared_ptr<engine::WebRequest> ConsentRecord::ResendPending() {
 std::shared_ptr<engine::WebRequest> ConsentRecord::Post(const std::string& body) {
     const CareerLegalSettings& settings = LegalSettings();
     if (settings.consent_url.empty() || settings.consent_api_key.empty()) {
-        engine::Log::Error(
+        engine::Log::Warning(
             "Career: no consent service is configured (career_legal.consent_url "
             "and consent_api_key); the consent record waits.");
         return nullptr;
