@@ -231,9 +231,8 @@ void ShowRef(const engine::Ref<GameObject>& object, bool shown) {
 
 // The first-launch tutorial: the name and gender form, then one hint after another (garage,
 // camera, play, the season pages' choose-level hint). "Skip" ends it at any point.
-career::TutorialSystem& BuildTutorial(GameObject& canvas) {
+void BuildTutorial(career::TutorialSystem& tutorial, GameObject& canvas) {
     GameObject& tutorial_canvas = MenuPanel("TutorialCanvas", canvas, false);
-    auto& tutorial = GameObject::Create("TutorialSystem").AddComponent<career::TutorialSystem>();
     const engine::Ref<career::TutorialSystem> t(&tutorial);
     const auto on_tutorial = [t](std::function<void(career::TutorialSystem&)> f) {
         return [t, f = std::move(f)] {
@@ -304,7 +303,6 @@ career::TutorialSystem& BuildTutorial(GameObject& canvas) {
                {160, 40});
     MakeButton("Next", choose, "OK", {0, -40}, on_tutorial(finish), {160, 40});
     MakeButton("Skip", tutorial_canvas, "SKIP", {-560, -330}, on_tutorial(finish), {120, 40});
-    return tutorial;
 }
 
 // The licence panel of the first launch: accept, decline, and the two links.
@@ -382,7 +380,9 @@ void BuildCareerMenu(engine::Scene&) {
         store.carSprites.push_back(std::move(sprite));
     }
 
-    // The menu starts before the seasons: its start sorts the owned cars they ask about.
+    // The tutorial starts before the menu, whose first-start check switches it off on a later
+    // start; the menu starts before the seasons: its start sorts the owned cars they ask about.
+    auto& tutorial = GameObject::Create("TutorialSystem").AddComponent<career::TutorialSystem>();
     GameObject& menu_object = GameObject::Create("MenuManagement");
     auto& menu = menu_object.AddComponent<career::MenuManagement>();
     GameObject& seasons_object = GameObject::Create("SeasonManager");
@@ -984,20 +984,20 @@ void BuildCareerMenu(engine::Scene&) {
         engine::Resources::LoadAudioClip("Sounds/NonLanguage/MenuMusic"));
     music.loop = true;
     sounds.musicSource = &music;
-    engine::Button& music_button =
-        MakeButton("Music", main_panel, "MUSIC", {470, -300},
-                   [] {
-                       // The switch flips "Music" and follows it.
-                       engine::Prefs::SetInt("Music", engine::Prefs::GetInt("Music") == 1 ? 0 : 1);
-                       if (auto* s = career::UISoundManager::instance()) s->ToggleMenuMusic();
-                   },
-                   {160, 50});
-    (void)music_button;
+    MakeButton("Music", main_panel, "MUSIC", {470, -300},
+               [] {
+                   // The switch flips "Music" and follows it.
+                   engine::Prefs::SetInt("Music", engine::Prefs::GetInt("Music") == 1 ? 0 : 1);
+                   if (auto* manager = career::UISoundManager::instance()) {
+                       manager->ToggleMenuMusic();
+                   }
+               },
+               {160, 50});
     MakeButton("Licence", main_panel, "LICENCE", {270, -300},
                OnMenu(m, [](career::MenuManagement& mm) { mm.DisagreeEula(); }), {160, 50});
 
     // ---- tutorial and licence, over the menu ----
-    career::TutorialSystem& tutorial = BuildTutorial(canvas);
+    BuildTutorial(tutorial, canvas);
     BuildLicencePanel(menu, canvas);
 
     // ---- the back key: the first open panel of the list closes through its back button ----
