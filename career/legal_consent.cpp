@@ -88,7 +88,8 @@ std::shared_ptr<engine::WebRequest> ConsentRecord::ResendPending() {
     LegalState& state = State();
     if (state.resent) return nullptr;
     state.resent = true;
-    if (!pending() || !state.in_flight.expired()) return nullptr;
+    const auto running = state.in_flight.lock();
+    if (!pending() || (running && !running->isDone())) return nullptr;
     engine::Log::Info("Career: a consent record is still waiting; sending it again.");
     return Post(Prefs::GetString(kPendingKey));
 }

@@ -231,7 +231,8 @@ void ShowRef(const engine::Ref<GameObject>& object, bool shown) {
 
 // The first-launch tutorial: the name and gender form, then one hint after another (garage,
 // camera, play, the season pages' choose-level hint). "Skip" ends it at any point.
-void BuildTutorial(career::TutorialSystem& tutorial, GameObject& canvas) {
+void BuildTutorial(career::TutorialSystem& tutorial, career::MenuManagement& menu,
+                   GameObject& canvas) {
     GameObject& tutorial_canvas = MenuPanel("TutorialCanvas", canvas, false);
     const engine::Ref<career::TutorialSystem> t(&tutorial);
     const auto on_tutorial = [t](std::function<void(career::TutorialSystem&)> f) {
@@ -258,8 +259,16 @@ void BuildTutorial(career::TutorialSystem& tutorial, GameObject& canvas) {
     auto& field = field_object.AddComponent<engine::InputField>();
     field.textComponent = &Label("Text", field_object, "", {0, 0}, {380, 50});
     field.set_characterLimit(16);
-    field.onEndEdit.Add([t](const std::string&) {
-        if (career::TutorialSystem* ts = t.get()) ts->SaveUserNameOnEditEnd();
+    field.onEndEdit.Add([t, m = engine::Ref<career::MenuManagement>(&menu)](const std::string&) {
+        career::TutorialSystem* ts = t.get();
+        if (ts == nullptr) return;
+        ts->SaveUserNameOnEditEnd();
+        // The menu's name texts and the driving licence show the new name at once.
+        const engine::InputField* f = ts->userNameField.get();
+        career::MenuManagement* mm = m.get();
+        if (mm != nullptr && f != nullptr && f->textComponent.get() != nullptr) {
+            mm->OnEditEnd(*f->textComponent);
+        }
     });
     tutorial.userNameField = &field;
     MakeButton("Boy", form, "BOY", {-150, 0},
@@ -997,7 +1006,7 @@ void BuildCareerMenu(engine::Scene&) {
                OnMenu(m, [](career::MenuManagement& mm) { mm.DisagreeEula(); }), {160, 50});
 
     // ---- tutorial and licence, over the menu ----
-    BuildTutorial(tutorial, canvas);
+    BuildTutorial(tutorial, menu, canvas);
     BuildLicencePanel(menu, canvas);
 
     // ---- the back key: the first open panel of the list closes through its back button ----
