@@ -22,14 +22,14 @@ protected:
     void SetUp() override { engine::StaticReset::ResetAll(); }
     void TearDown() override { engine::StaticReset::ResetAll(); }
 
-    std::vector<std::string> Run(const std::string& script) {
+    std::vector<std::string> Run(const std::string& script, const char* log_level = "exception") {
         const char* resources = std::getenv("BRUMO_TEST_CONTENT");
         EXPECT_NE(resources, nullptr) << "BRUMO_TEST_CONTENT names the shipped resources";
         brumo_app::ProgramOptions options;
         options.build = "career";
         options.content = fs::path(resources != nullptr ? resources : ".").parent_path().string();
         options.prefs = (dir_.path() / "prefs.db").string();
-        options.log_level = "exception";
+        options.log_level = log_level;
         std::istringstream in("until-scene Menu 10\nseconds 1.2\n" + script + "quit\n");
         std::ostringstream out;
         EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
@@ -152,6 +152,28 @@ TEST_F(CareerFirstLaunchTest, TheMusicSwitchFlipsMusicAndTheFighterCardReadsTheB
     EXPECT_EQ(answers[5], "ok RUSTY");
     EXPECT_EQ(answers[10], "ok MARLOW");
     EXPECT_EQ(answers[11], "ok int 0");
+}
+
+TEST_F(CareerFirstLaunchTest, AFighterOutsideTheRosterKeepsTheNameAndClampsThePortrait) {
+    const auto answers =
+        Run("tap Canvas/EULAPanel/Accept\n"
+            "tap Canvas/TutorialCanvas/Skip\n"
+            "pref set CurrentCharacter int 9\n"
+            "app restart\n"
+            "until-scene Menu 10\n"
+            "seconds 1.2\n"
+            "text Canvas/MainMenuPanel/Fighter\n"
+            "log\n",
+            "error");
+    ASSERT_GE(answers.size(), 8u);
+    EXPECT_EQ(answers[6], "ok ") << "the configured (empty) text stays";
+    bool clamped = false;
+    for (std::size_t i = 8; i < answers.size(); ++i) {
+        clamped = clamped || answers[i] ==
+                                 "error portraitChanger: \"CurrentCharacter\" 9 is outside the 5 "
+                                 "portraits; showing portrait 4.";
+    }
+    EXPECT_TRUE(clamped);
 }
 
 }  // namespace
