@@ -14,10 +14,6 @@ struct CareerHooks {
     std::function<void()> OpenCoinFailPopup;
     std::function<void()> PlayGainCoin;
 
-    // The licence and consent panel: show it (first start, no consent yet) and withdraw the
-    // consent (developer key X).
-    std::function<void()> ShowLicencePanel;
-    std::function<void()> DisagreeEula;
     // The first-launch tutorial: switch it off for this run; whether it exists and runs; open
     // its choose-level hint; forget its instance (so the hint opens once).
     std::function<void()> SwitchTutorialOff;

@@ -15,6 +15,7 @@
 #include "career/button_click.h"
 #include "career/career_hooks.h"
 #include "career/first_start.h"
+#include "career/legal_consent.h"
 #include "career/season_manager.h"
 #include "core/next_frame_call.h"
 #include "engine/core/component_name.h"
@@ -207,6 +208,8 @@ const Car* MenuManagement::GaugeCar() const {
 // [garage]
 
 void MenuManagement::Start() {
+    // A consent record the service never answered goes out again, once per run.
+    (void)ConsentRecord::ResendPending();
     dataManager = DataManager::instance();
     if (dataManager.get() == nullptr) {
         engine::Log::Error("MenuManagement: no car data store is awake; the garage stays empty.");
@@ -237,7 +240,7 @@ void MenuManagement::Start() {
     }
     WriteRushHighScores();
     CheckIsBonusModeOpened();
-    if (Prefs::GetInt("Consent") == 0 && Hooks().ShowLicencePanel) Hooks().ShowLicencePanel();
+    if (Prefs::GetInt("Consent") == 0) ShowEULAPanel();
     OpenRelatedModesOnReturn();
     userName = Prefs::GetString("UserName");
     SetText(userNameInMenu, userName);
@@ -247,7 +250,7 @@ void MenuManagement::Start() {
 
 void MenuManagement::CheckIfIsFirstOpen() {
     if (WriteFirstStartDefaults()) {
-        if (Hooks().ShowLicencePanel) Hooks().ShowLicencePanel();
+        ShowEULAPanel();
     } else if (Hooks().SwitchTutorialOff) {
         Hooks().SwitchTutorialOff();
     }
@@ -622,8 +625,8 @@ void MenuManagement::Update() {
     if (engine::CanvasGroup* fade = menuFadePanel.get(); fade != nullptr && fade->alpha > 0) {
         fade->alpha = std::max(0.0f, fade->alpha - engine::Time::deltaTime());
     }
-    if (engine::Input::GetKeyDown(engine::KeyCode::X) && Hooks().DisagreeEula) {
-        Hooks().DisagreeEula();
+    if (engine::Input::GetKeyDown(engine::KeyCode::X)) {
+        DisagreeEula();
     }
     if (engine::Input::GetKey(engine::KeyCode::L)) {
         const std::string key = "CurrentGasoline" + std::to_string(selectedCarIndex);

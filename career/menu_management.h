@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/io/texture.h"
+#include "engine/net/web_request.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
@@ -134,6 +135,31 @@ public:
     // The first-start defaults; shows the licence panel on the first start and switches the
     // tutorial off on later ones.
     void CheckIfIsFirstOpen();
+
+    // ---- licence and consent (menu_licence.cpp) ----
+    engine::Ref<engine::GameObject> EULAPanel;
+    // The two links of the licence panel; the scene sets them from the settings.
+    std::string PrivacyPolicyURL;
+    std::string TermsOfUseURL;
+    // The consent service and its key: the settings' values (LegalSettings()), read when a
+    // record is sent.
+    [[nodiscard]] static std::string POSTAddUserURL();
+    [[nodiscard]] static std::string apiKey();
+
+    // "EULA" = 1 and "Consent" = 1, the tutorial starts, the consent is reported, "GDPR" = 1.
+    // Hiding the panel is left to its own buttons.
+    void AcceptEULA();
+    // Withdraws: "EULA" and "Consent" deleted, the panel shown, the withdrawal reported,
+    // "GDPR" = 0.
+    void DisagreeEula();
+    // "Consent" = 0; nothing is reported.
+    void DisagreeConsent();
+    void OpenPrivacyPolicy();
+    void OpenTermsOfUse();
+    // Reports the consent record (kept until the service answers; see ConsentRecord); the
+    // running request, or null when it could not be sent now.
+    std::shared_ptr<engine::WebRequest> ApproveConsent(bool isApproved);
+    void ShowEULAPanel();
 
     // ---- career-map half ----
     CurrentGameMode gameModes = CurrentGameMode::Season;

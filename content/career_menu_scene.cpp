@@ -5,20 +5,29 @@
 #include "content/career_menu_scene.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "career/back_button_manager.h"
 #include "career/button_click.h"
 #include "career/car_upgrades.h"
 #include "career/data_manager.h"
+#include "career/legal_consent.h"
 #include "career/lucky_wheel.h"
+#include "career/menu_components.h"
 #include "career/menu_management.h"
 #include "career/season_manager.h"
+#include "career/tutorial_system.h"
+#include "career/ui_sound_manager.h"
+#include "content/brawler_fighters.h"
 #include "content/placeholder_ui.h"
+#include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/physics2d.h"
+#include "engine/io/prefs.h"
 #include "engine/io/resources.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/camera.h"
@@ -198,6 +207,164 @@ const std::array<WheelPrize, 8> kWheelPrizes = {{{"5000", career::RewardType::Co
 const std::array<const char*, 5> kMenuBonusLevels = {"_levelBus", "_levelRomork", "_levelTruck",
                                                      "_levelBus2", "_levelRomork2"};
 
+// A full-screen panel that takes every tap, so nothing behind it can be used.
+GameObject& ModalPanel(const std::string& name, GameObject& parent, bool active) {
+    GameObject& panel = MenuPanel(name, parent, active);
+    panel.AddComponent<engine::Image>().color = {0, 0, 0, 0.85f};
+    return panel;
+}
+
+// A hint of the tutorial: a line of text and a button, high on the screen, so the menu below
+// stays usable.
+GameObject& HintPanel(const std::string& name, GameObject& parent, const std::string& text) {
+    GameObject& panel = GameObject::Create(name, parent.transform(), TransformKind::Rect);
+    panel.rectTransform()->anchoredPosition = {0, 150};
+    panel.rectTransform()->sizeDelta = {900, 120};
+    Label("Text", panel, text, {0, 20}, {900, 60});
+    panel.SetActive(false);
+    return panel;
+}
+
+void ShowRef(const engine::Ref<GameObject>& object, bool shown) {
+    if (GameObject* go = object.get()) go->SetActive(shown);
+}
+
+// The first-launch tutorial: the name and gender form, then one hint after another (garage,
+// camera, play, the season pages' choose-level hint). "Skip" ends it at any point.
+void BuildTutorial(career::TutorialSystem& tutorial, career::MenuManagement& menu,
+                   GameObject& canvas) {
+    GameObject& tutorial_canvas = MenuPanel("TutorialCanvas", canvas, false);
+    const engine::Ref<career::TutorialSystem> t(&tutorial);
+    const auto on_tutorial = [t](std::function<void(career::TutorialSystem&)> f) {
+        return [t, f = std::move(f)] {
+            if (career::TutorialSystem* ts = t.get()) f(*ts);
+        };
+    };
+    // Ends the tutorial for good and gives the back key back.
+    const auto finish = [](career::TutorialSystem& ts) {
+        ts.FinishTutorial();
+        ts.isTutorial = false;
+        ShowRef(ts.tutorialCanvas, false);
+    };
+    tutorial.tutorialCanvas = &tutorial_canvas;
+
+    GameObject& form = ModalPanel("UserNamePanel", tutorial_canvas, false);
+    tutorial.userNameAndGenderPanel = &form;
+    Label("Title", form, "WHAT IS YOUR NAME?", {0, 200}, {600, 60});
+    GameObject& field_object =
+        GameObject::Create("NameField", form.transform(), TransformKind::Rect);
+    field_object.rectTransform()->anchoredPosition = {0, 100};
+    field_object.rectTransform()->sizeDelta = {400, 60};
+    field_object.AddComponent<engine::Image>();
+    auto& field = field_object.AddComponent<engine::InputField>();
+    field.textComponent = &Label("Text", field_object, "", {0, 0}, {380, 50});
+    field.set_characterLimit(16);
+    field.onEndEdit.Add([t, m = engine::Ref<career::MenuManagement>(&menu)](const std::string&) {
+        career::TutorialSystem* ts = t.get();
+        if (ts == nullptr) return;
+        ts->SaveUserNameOnEditEnd();
+        // The menu's name texts and the driving licence show the new name at once.
+        const engine::InputField* f = ts->userNameField.get();
+        career::MenuManagement* mm = m.get();
+        if (mm != nullptr && f != nullptr && f->textComponent.get() != nullptr) {
+            mm->OnEditEnd(*f->textComponent);
+        }
+    });
+    tutorial.userNameField = &field;
+    MakeButton("Boy", form, "BOY", {-150, 0},
+               on_tutorial([](career::TutorialSystem& ts) { ts.SetGender(0); }), {200, 60});
+    MakeButton("Girl", form, "GIRL", {150, 0},
+               on_tutorial([](career::TutorialSystem& ts) { ts.SetGender(1); }), {200, 60});
+    engine::Text& empty = Label("NameEmpty", form, "PLEASE ENTER YOUR NAME", {0, -80}, {600, 50});
+    empty.gameObject().SetActive(false);
+    tutorial.userNameEmptyText = &empty;
+    MakeButton("Continue", form, "CONTINUE", {0, -160}, on_tutorial([](career::TutorialSystem& ts) {
+                   // The name as typed, also when the field was never left.
+                   ts.SaveUserNameOnEditEnd();
+                   ts.CloseUserNameAndGenderPanel();
+               }));
+
+    GameObject& garage = HintPanel("GarageInfo", tutorial_canvas, "");
+    tutorial.garagePanelInfo = &garage;
+    tutorial.welcomeText =
+        garage.transform().Find("Text")->gameObject().GetComponent<engine::Text>();
+    GameObject& camera = HintPanel("CameraInfo", tutorial_canvas, "DRAG TO TURN THE CAMERA");
+    tutorial.cameraMovementPanelInfo = &camera;
+    GameObject& play = HintPanel("PlayInfo", tutorial_canvas, "NOW PRESS PLAY AND PICK CAREER");
+    tutorial.playPanelInfo = &play;
+    GameObject& use = HintPanel("UseInfo", tutorial_canvas, "USE YOUR CAR IN THE LEVELS");
+    tutorial.usePanel = &use;
+    GameObject& choose = HintPanel("ChooseLevelInfo", tutorial_canvas, "CHOOSE THE FIRST LEVEL");
+    tutorial.chooseLevelPanel = &choose;
+    MakeButton("Next", garage, "NEXT", {0, -40}, on_tutorial([](career::TutorialSystem& ts) {
+                   ShowRef(ts.garagePanelInfo, false);
+                   ShowRef(ts.cameraMovementPanelInfo, true);
+               }),
+               {160, 40});
+    MakeButton("Next", camera, "NEXT", {0, -40},
+               on_tutorial([](career::TutorialSystem& ts) { ts.CompleteCameraMovement(); }),
+               {160, 40});
+    MakeButton("Next", play, "OK", {0, -40},
+               on_tutorial([](career::TutorialSystem& ts) { ShowRef(ts.playPanelInfo, false); }),
+               {160, 40});
+    MakeButton("Next", use, "OK", {0, -40},
+               on_tutorial([](career::TutorialSystem& ts) { ShowRef(ts.usePanel, false); }),
+               {160, 40});
+    MakeButton("Next", choose, "OK", {0, -40}, on_tutorial(finish), {160, 40});
+    MakeButton("Skip", tutorial_canvas, "SKIP", {-560, -330}, on_tutorial(finish), {120, 40});
+}
+
+// The licence panel of the first launch: accept, decline, and the two links.
+void BuildLicencePanel(career::MenuManagement& menu, GameObject& canvas) {
+    const career::CareerLegalSettings& legal = career::LegalSettings();
+    menu.PrivacyPolicyURL = legal.privacy_policy_url;
+    menu.TermsOfUseURL = legal.terms_of_use_url;
+    GameObject& panel = ModalPanel("EULAPanel", canvas, false);
+    menu.EULAPanel = &panel;
+    const engine::Ref<career::MenuManagement> m(&menu);
+    Label("Title", panel, "LICENCE AGREEMENT", {0, 250}, {600, 60});
+    Label("Text", panel,
+          "To play, please accept the terms of use and the privacy policy.\nWe keep a record "
+          "of your choice.",
+          {0, 150}, {1000, 100});
+    MakeButton("PrivacyPolicy", panel, "PRIVACY POLICY", {-200, 40},
+               OnMenu(m, [](career::MenuManagement& mm) { mm.OpenPrivacyPolicy(); }), {300, 50});
+    MakeButton("TermsOfUse", panel, "TERMS OF USE", {200, 40},
+               OnMenu(m, [](career::MenuManagement& mm) { mm.OpenTermsOfUse(); }), {300, 50});
+    MakeButton("Accept", panel, "ACCEPT", {150, -120}, OnMenu(m, [](career::MenuManagement& mm) {
+                   mm.AcceptEULA();
+                   Show(mm.EULAPanel, false);
+               }));
+    MakeButton("Decline", panel, "DECLINE", {-150, -120},
+               OnMenu(m, [](career::MenuManagement& mm) { mm.DisagreeConsent(); }));
+}
+
+// A picture of one colour for a fighter without artwork.
+std::shared_ptr<engine::Sprite> Swatch(const std::string& name) {
+    auto texture = std::make_shared<engine::Texture2D>(2, 2);
+    auto sprite = engine::Sprite::Create(texture, {0, 0, 2, 2});
+    if (sprite) sprite->set_name(name);
+    return sprite;
+}
+
+// The brawler's chosen fighter on the main menu: name and portrait from the brawler's roster.
+void BuildFighterCard(GameObject& main_panel) {
+    engine::Text& name = Label("Fighter", main_panel, "", {-500, 250}, {240, 40});
+    GameObject& holder = GameObject::Create("FighterName", main_panel.transform());
+    auto& setter = holder.AddComponent<career::PlayerNameSetter>();
+    setter.PlayerNameText = &name;
+    engine::Image& portrait = Picture("FighterPortrait", main_panel, {-500, 195}, {48, 48});
+    auto& changer = portrait.gameObject().AddComponent<career::portraitChanger>();
+    setter.fighterNames.clear();
+    for (const BrawlerFighter& fighter : BrawlerFighters()) {
+        const std::string fighter_name(fighter.name);
+        std::string shown = fighter_name;
+        for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        setter.fighterNames.push_back(shown);
+        changer.PlayerPortraitImages.push_back(Swatch(fighter_name));
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +389,9 @@ void BuildCareerMenu(engine::Scene&) {
         store.carSprites.push_back(std::move(sprite));
     }
 
-    // The menu starts before the seasons: its start sorts the owned cars they ask about.
+    // The tutorial starts before the menu, whose first-start check switches it off on a later
+    // start; the menu starts before the seasons: its start sorts the owned cars they ask about.
+    auto& tutorial = GameObject::Create("TutorialSystem").AddComponent<career::TutorialSystem>();
     GameObject& menu_object = GameObject::Create("MenuManagement");
     auto& menu = menu_object.AddComponent<career::MenuManagement>();
     GameObject& seasons_object = GameObject::Create("SeasonManager");
@@ -797,6 +966,82 @@ void BuildCareerMenu(engine::Scene&) {
     GameObject& rush_fail = popup("RushFailPopup");
     menu.rushFailPopup = &rush_fail;
     menu.rushFailText = &Label("Text", rush_fail, "", {0, 100}, {900, 60});
+
+    // ---- main menu header: more games, privacy policy, music, licence ----
+    auto& header = main_panel.AddComponent<career::HeaderHandler>();
+    header.StoreUrl = career::LegalSettings().store_url;
+    header.PrivacyPolicyURL = career::LegalSettings().privacy_policy_url;
+    const engine::Ref<career::HeaderHandler> hh(&header);
+    MakeButton("MoreGames", main_panel, "MORE GAMES", {470, 250},
+               [hh] {
+                   if (career::HeaderHandler* h = hh.get()) h->GotoMoreGames();
+               },
+               {180, 40});
+    MakeButton("Privacy", main_panel, "PRIVACY", {270, 250},
+               [hh] {
+                   if (career::HeaderHandler* h = hh.get()) h->GotoPrivacyPolicy();
+               },
+               {180, 40});
+    BuildFighterCard(main_panel);
+
+    // ---- menu music and button sounds ----
+    GameObject& sound_object = GameObject::Create("UISoundManager");
+    sound_object.AddComponent<engine::AudioSource>().playOnAwake = false;
+    auto& sounds = sound_object.AddComponent<career::UISoundManager>();
+    GameObject& music_object = GameObject::Create("MenuMusic");
+    auto& music = music_object.AddComponent<engine::AudioSource>(
+        engine::Resources::LoadAudioClip("Sounds/NonLanguage/MenuMusic"));
+    music.loop = true;
+    sounds.musicSource = &music;
+    MakeButton("Music", main_panel, "MUSIC", {470, -300},
+               [] {
+                   // The switch flips "Music" and follows it.
+                   engine::Prefs::SetInt("Music", engine::Prefs::GetInt("Music") == 1 ? 0 : 1);
+                   if (auto* manager = career::UISoundManager::instance()) {
+                       manager->ToggleMenuMusic();
+                   }
+               },
+               {160, 50});
+    MakeButton("Licence", main_panel, "LICENCE", {270, -300},
+               OnMenu(m, [](career::MenuManagement& mm) { mm.DisagreeEula(); }), {160, 50});
+
+    // ---- tutorial and licence, over the menu ----
+    BuildTutorial(tutorial, menu, canvas);
+    BuildLicencePanel(menu, canvas);
+
+    // ---- the back key: the first open panel of the list closes through its back button ----
+    auto& back = GameObject::Create("BackButtonManager").AddComponent<career::BackButtonManager>();
+    back.tutorialSystem = &tutorial;
+    back.carrierPanel = &carrier;
+    back.seasonPanel = &season_panel;
+    back.luckyWheelPanel = &wheel_panel;
+    const auto back_of = [](GameObject& panel, const char* button) -> engine::Button* {
+        engine::Transform* t = panel.transform().Find(button);
+        return t != nullptr ? t->gameObject().GetComponent<engine::Button>() : nullptr;
+    };
+    back.specialBackButton = back_of(carrier, "Back");
+    for (GameObject* panel : {&coin_fail, menu.TimerFailPopup.get(), &car_locked,
+                              menu.coinGainedPopup.get(), &car_fail, &rush_fail, &fuel_popup}) {
+        back.panelsWithBackButton.emplace_back(panel);
+        back.backButtons.emplace_back(back_of(*panel, "Close"));
+    }
+    for (engine::Ref<GameObject> panel :
+         {shop.engineBuyPanel, shop.brakeBuyPanel, shop.steerBuyPanel}) {
+        back.panelsWithBackButton.push_back(panel);
+        back.backButtons.emplace_back(back_of(*panel, "Close"));
+    }
+    for (GameObject* panel : {&wheel_panel, &rush_panel, &carrier, &garage, &modes}) {
+        back.panelsWithBackButton.emplace_back(panel);
+        back.backButtons.emplace_back(back_of(*panel, "Back"));
+    }
+    for (const auto& button : back.backButtons) {
+        if (engine::Button* b = button.get()) {
+            b->gameObject().AddComponent<career::ButtonClick>().buttonType =
+                career::ButtonType::BackClick;
+        }
+    }
+    // Every button of the scene gets its click hook when the sound manager starts.
+    sounds.GetAllButtonsInScene();
 
     // ---- fades, over everything ----
     menu.fadeGroup = &Fade("LevelFade", canvas, 0);

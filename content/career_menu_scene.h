@@ -13,6 +13,12 @@ namespace content {
 //   Canvas/GaragePanel/Left, .../Right, .../Back, .../RefillOne, .../RefillFive, .../RefillFull
 //   Canvas/RushModePanel/Bus, .../Truck, .../Trailer, .../Car, .../Back
 //   Canvas/CoinFailPopup/Close, Canvas/CarFailPopup/GoToGarage, .../Close
+//   Canvas/MainMenuPanel/Music, .../Licence, .../MoreGames, .../Privacy, .../Fighter
+//   Canvas/EULAPanel/Accept, .../Decline, .../PrivacyPolicy, .../TermsOfUse   first launch
+//   Canvas/TutorialCanvas/UserNamePanel/NameField, .../Boy, .../Girl, .../Continue
+//   Canvas/TutorialCanvas/<GarageInfo|CameraInfo|PlayInfo|UseInfo|ChooseLevelInfo>/Next
+//   Canvas/TutorialCanvas/Skip
+// The back key (Escape) closes the open popup or panel on top through its own back button.
 void BuildCareerMenu(engine::Scene& scene);
 
 }  // namespace content

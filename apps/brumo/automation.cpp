@@ -149,6 +149,7 @@ struct Session {
     engine::headless::HeadlessBackend& backend;
     engine::CaptureSink* log;  // may be null: `log` answers nothing
     bool& finished;
+    bool& restart;
     const Automation::Limits& limits;
 };
 
@@ -343,6 +344,9 @@ std::string App(Session& s, const Line& l, std::string_view usage) {
         s.backend.Focus(false);
     } else if (what == "quit") {
         s.finished = true;
+    } else if (what == "restart") {
+        s.finished = true;
+        s.restart = true;
     } else {
         return Usage(usage);
     }
@@ -655,7 +659,7 @@ constexpr Command kCommands[] = {
     {"key", "key NAME (a known key name)", Key},
     {"keydown", "keydown NAME (a known key name)", KeyDown},
     {"keyup", "keyup NAME (a known key name)", KeyUp},
-    {"app", "app pause|resume|focus|unfocus|quit", App},
+    {"app", "app pause|resume|focus|unfocus|quit|restart", App},
     {"pref", "pref get|set|delete|save ...", Pref},
     {"timescale", "timescale [SCALE]", TimeScale},
     {"screen", "screen [W H] (whole pixels, 1 to 65536)", ScreenSize},
@@ -698,7 +702,7 @@ std::string Automation::Execute(std::string_view raw) {
     Line parsed{line, Split(line)};
     for (const Command& command : kCommands) {
         if (command.name != parsed.words[0]) continue;
-        Session session{backend_, log_.get(), finished_, limits_};
+        Session session{backend_, log_.get(), finished_, restart_, limits_};
         return command.run(session, parsed, command.usage);
     }
     return Error("unknown command: " + parsed.words[0]);

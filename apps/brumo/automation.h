@@ -49,14 +49,18 @@ public:
 
     // Runs one line; returns the answer without a trailing newline, or "" for a comment.
     std::string Execute(std::string_view line);
-    // True after `quit` or `app quit`.
+    // True after `quit`, `app quit` or `app restart`.
     [[nodiscard]] bool finished() const { return finished_; }
+    // True after `app restart`: the program quits and starts again on the same data, the way a
+    // player closes the app and opens it again; the script goes on in the new run.
+    [[nodiscard]] bool restartRequested() const { return restart_; }
 
 private:
     engine::headless::HeadlessBackend& backend_;
     std::shared_ptr<engine::CaptureSink> log_;
     Limits limits_;
     bool finished_ = false;
+    bool restart_ = false;
 };
 
 }  // namespace brumo_app

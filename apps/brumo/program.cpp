@@ -15,6 +15,8 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/startup.h"
+#include "engine/core/static_reset.h"
+#include "engine/core/wall_clock.h"
 #include "engine/core/world.h"
 #include "engine/input/device.h"
 #include "engine/input/input.h"
@@ -160,8 +162,8 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
     engine::LogType level = engine::LogType::Info;
     (void)engine::Log::ParseLevel(options.log_level, level);
     const GameBuild* build = FindBuild(builds, options);
-    engine::headless::HeadlessBackend backend;
-    (void)backend.SetFrameSeconds(options.dt);
+    auto backend = std::make_unique<engine::headless::HeadlessBackend>();
+    (void)backend->SetFrameSeconds(options.dt);
     // The window goes over the headless back end, before the game starts.
     std::unique_ptr<ProgramWindow> window;
     if (options.window) {
@@ -192,54 +194,86 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
         }
     }
 
-    engine::Application::state().development_build = options.development;
-    engine::Log::SetMinimumLevel(level);
-    engine::Log::AddSink(std::make_shared<engine::StderrSink>());
     auto capture = std::make_shared<engine::CaptureSink>();
-    engine::Log::AddSink(capture);
-
-    engine::Resources::SetRoot(std::filesystem::path(options.content) / "Resources");
     const std::string prefs_path =
         options.prefs.empty() ? DefaultPrefsPath(options.program_name) : options.prefs;
-    engine::Application::state().persistent_data_path =
-        std::filesystem::path(prefs_path).parent_path().string();
-    // Downloads that can be fetched again (language tables, store pages) stay apart from the
-    // player's data.
-    engine::Application::state().temporary_cache_path =
-        (std::filesystem::path(prefs_path).parent_path() / "cache").string();
-    if (!engine::Prefs::OpenFile(prefs_path)) {
-        engine::Log::Warning("Preferences at " + prefs_path +
-                             " could not be opened; they live in memory this run.");
-        engine::Prefs::OpenInMemory();
-    }
-    engine::Input::Install();
-    // The simulated store keeps its purchases beside the preferences, as a phone's store keeps
-    // them outside the game.
-    sim::store::Install((std::filesystem::path(prefs_path).parent_path() / "store.json").string());
+    // One start of the game: what a phone does when the app is opened.
+    const auto start_game = [&] {
+        engine::Application::state().development_build = options.development;
+        engine::Log::SetMinimumLevel(level);
+        engine::Log::AddSink(std::make_shared<engine::StderrSink>());
+        engine::Log::AddSink(capture);
 
-    build->setup();
-    engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
-    LoadFirstScene(backend);
+        engine::Resources::SetRoot(std::filesystem::path(options.content) / "Resources");
+        engine::Application::state().persistent_data_path =
+            std::filesystem::path(prefs_path).parent_path().string();
+        // Downloads that can be fetched again (language tables, store pages) stay apart from the
+        // player's data.
+        engine::Application::state().temporary_cache_path =
+            (std::filesystem::path(prefs_path).parent_path() / "cache").string();
+        if (!engine::Prefs::OpenFile(prefs_path)) {
+            engine::Log::Warning("Preferences at " + prefs_path +
+                                 " could not be opened; they live in memory this run.");
+            engine::Prefs::OpenInMemory();
+        }
+        engine::Input::Install();
+        // The simulated store keeps its purchases beside the preferences, as a phone's store
+        // keeps them outside the game.
+        sim::store::Install(
+            (std::filesystem::path(prefs_path).parent_path() / "store.json").string());
 
-    if (options.frames) backend.StepFrames(*options.frames);
-    if (options.seconds) backend.StepSeconds(*options.seconds);
-    Automation automation(backend, capture);
+        build->setup();
+        engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
+        LoadFirstScene(*backend);
+    };
+    start_game();
+
+    if (options.frames) backend->StepFrames(*options.frames);
+    if (options.seconds) backend->StepSeconds(*options.seconds);
+    auto automation = std::make_unique<Automation>(*backend, capture);
     const auto done = [&automation] {
-        return automation.finished() || engine::Application::quitRequested();
+        return automation->finished() || engine::Application::quitRequested();
     };
     if (script != nullptr) {
         std::string line;
         while (!done() && std::getline(*script, line)) {
-            const std::string answer = automation.Execute(line);
-            if (answer.empty()) continue;
-            if (options.echo) {
-                Echo(out, line, answer);
-            } else {
-                out << answer << std::endl;
+            const std::string answer = automation->Execute(line);
+            if (!answer.empty()) {
+                if (options.echo) {
+                    Echo(out, line, answer);
+                } else {
+                    out << answer << std::endl;
+                }
             }
+            if (!automation->restartRequested()) continue;
+            if (window || port) {
+                std::cerr << options.program_name
+                          << ": app restart needs a headless script run; the run ends\n";
+                break;
+            }
+            // Closed as quitting closes it, then started again on the same files; the calendar
+            // clock runs on as a device's does.
+            backend->Quit();
+            engine::Prefs::Close();
+            engine::Log::ClearSinks();
+            const auto fixed = engine::WallClock::override_value();
+            const auto now = engine::WallClock::now();
+            automation.reset();
+            backend.reset();
+            engine::StaticReset::ResetAll();
+            if (fixed) {
+                engine::WallClock::SetOverride(*fixed);
+            } else {
+                engine::WallClock::Set(now);
+            }
+            engine::MainThread::BindToCurrentThread();
+            backend = std::make_unique<engine::headless::HeadlessBackend>();
+            (void)backend->SetFrameSeconds(options.dt);
+            start_game();
+            automation = std::make_unique<Automation>(*backend, capture);
         }
     }
-    const auto execute = [&automation](std::string_view line) { return automation.Execute(line); };
+    const auto execute = [&automation](std::string_view line) { return automation->Execute(line); };
     if (window) {
         // Commands from the port run between frames, as many as are waiting.
         while (!done() && window->RunFrame()) {
@@ -250,12 +284,12 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
         // Headless, the game waits for the client's commands as it waits for a script's.
         while (!done()) port->Serve(execute, std::chrono::milliseconds(100));
     } else if (!options.frames && !options.seconds && script == nullptr) {
-        backend.StepSeconds(5);
+        backend->StepSeconds(5);
     }
     port.reset();
 
     // Closing the window ends the run as quitting does: the quit notification, then the save.
-    backend.Quit();
+    backend->Quit();
     engine::Prefs::Close();
     window.reset();
     engine::Log::ClearSinks();

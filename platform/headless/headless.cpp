@@ -80,4 +80,8 @@ void HeadlessBackend::SetPersistentDataPath(std::string p) {
     Application::state().persistent_data_path = std::move(p);
 }
 
+void HeadlessBackend::SetDeviceUniqueIdentifier(std::string id) {
+    SystemInfo::SetDeviceUniqueIdentifier(std::move(id));
+}
+
 }  // namespace engine::headless

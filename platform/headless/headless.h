@@ -56,6 +56,8 @@ public:
     void SetDevelopmentBuild(bool development);
     void SetIdentifier(std::string identifier);
     void SetPersistentDataPath(std::string path);
+    // The device identifier SystemInfo answers (empty: the one kept in the data folder).
+    void SetDeviceUniqueIdentifier(std::string identifier);
 
 private:
     Options options_;

@@ -55,7 +55,7 @@ TEST_F(AutomationTest, CommandsAnswerOneLine) {
         {"keydown", "error usage: keydown NAME (a known key name)"},
         {"keyup warp", "error usage: keyup NAME (a known key name)"},
         {"app pause", "ok"},
-        {"app explode", "error usage: app pause|resume|focus|unfocus|quit"},
+        {"app explode", "error usage: app pause|resume|focus|unfocus|quit|restart"},
         {"pref get Missing", "ok none"},
         {"pref set K int 12x", "error not an int: 12x"},
         {"pref set K bool 1", "error type must be int, float or string"},

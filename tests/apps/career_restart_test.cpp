@@ -45,6 +45,8 @@ protected:
 
 TEST_F(CareerRestartTest, AFinishedLevelSurvivesAQuitAndRestart) {
     const std::string first = Run(std::string("until-scene Menu 10\nseconds 1.2\n") +
+                                  "tap Canvas/EULAPanel/Accept\n"
+                                  "tap Canvas/TutorialCanvas/Skip\n"
                                   "tap Canvas/MainMenuPanel/Play\n"
                                   "tap Canvas/GameModesPanel/Career\n"
                                   "tap " +

@@ -53,6 +53,8 @@ protected:
 TEST_F(CareerWheelRestartTest, TheCooldownRunsOnAfterARestartLessTheTimeClosed) {
     const auto first =
         Run("until-scene Menu 10\nseconds 1.2\n"
+            "tap Canvas/EULAPanel/Accept\n"
+            "tap Canvas/TutorialCanvas/Skip\n"
             "tap Canvas/MainMenuPanel/LuckyWheel\n"
             "tap Canvas/LuckyWheelPanel/Spin\nseconds 6\n"
             "tap Canvas/RewardPanel/Coin/Claim\n"
@@ -62,9 +64,9 @@ TEST_F(CareerWheelRestartTest, TheCooldownRunsOnAfterARestartLessTheTimeClosed) 
             "text Canvas/LuckyWheelPanel/SpinAgainText\n"
             "quit\n",
             kT0);
-    ASSERT_EQ(first.size(), 12u);
-    EXPECT_EQ(first[9], "ok int 2");
-    EXPECT_EQ(first[10], "ok 0:59:59");
+    ASSERT_EQ(first.size(), 14u);
+    EXPECT_EQ(first[11], "ok int 2");
+    EXPECT_EQ(first[12], "ok 0:59:59");
 
     const std::string second_script =
         "until-scene Menu 10\nseconds 1.2\n"

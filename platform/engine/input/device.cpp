@@ -1,7 +1,14 @@
 #include "engine/input/device.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
 
+#include "engine/core/log.h"
 #include "engine/core/static_reset.h"
 
 namespace engine {
@@ -35,6 +42,76 @@ Application::State& Application::state() {
 }
 
 void Application::OpenURL(const std::string& url) { state().opened_urls.push_back(url); }
+
+bool SystemInfo::IsIdentifier(std::string_view text) {
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+namespace {
+
+std::string RandomIdentifier() {
+    std::random_device source;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(32);
+    for (int word = 0; word < 4; ++word) {
+        std::uint32_t bits = source();
+        for (int nibble = 0; nibble < 8; ++nibble, bits >>= 4) id += kHex[bits & 0xF];
+    }
+    return id;
+}
+
+std::string ReadIdentifier(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string text;
+    if (!in || !std::getline(in, text)) return {};
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return SystemInfo::IsIdentifier(text) ? text : std::string();
+}
+
+// Written whole or not at all: a crash leaves either the old file or none.
+bool WriteIdentifier(const std::filesystem::path& file, const std::string& id) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        if (!(out << id << '\n') || !out.flush()) return false;
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+}  // namespace
+
+const std::string& SystemInfo::deviceUniqueIdentifier() {
+    std::string& id = Application::state().device_unique_identifier;
+    if (!id.empty()) return id;
+    const std::filesystem::path file =
+        std::filesystem::path(Application::persistentDataPath()) / kIdentifierFile;
+    id = ReadIdentifier(file);
+    if (!id.empty()) return id;
+    if (std::error_code ec; std::filesystem::exists(file, ec)) {
+        Log::Warning("SystemInfo: " + file.string() +
+                     " holds no device identifier; a new one "
+                     "replaces it.");
+    }
+    id = RandomIdentifier();
+    if (!WriteIdentifier(file, id)) {
+        Log::Warning("SystemInfo: the device identifier cannot be kept in " + file.string() +
+                     "; it lasts for this run only.");
+    }
+    return id;
+}
+
+void SystemInfo::SetDeviceUniqueIdentifier(std::string identifier) {
+    Application::state().device_unique_identifier = std::move(identifier);
+}
 
 QualitySettings::State& QualitySettings::state() {
     static State s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -109,8 +110,27 @@ public:
         int target_frame_rate = -1;
         bool quit_requested = false;
         std::vector<std::string> opened_urls;
+        // SystemInfo's identifier once known (set by a back end, read or made on first use).
+        std::string device_unique_identifier;
     };
     static State& state();
+};
+
+// What the program knows of the hardware it runs on.
+class SystemInfo {
+public:
+    // An identifier of this device that stays the same across restarts: 32 lower-case hex
+    // digits. A back end may set one (SetDeviceUniqueIdentifier); otherwise the first call reads
+    // the file "device_id" in the persistent data folder, or makes a random identifier and
+    // writes it there (to a temporary name, then renamed). A folder that cannot be written is
+    // logged once and the identifier lives for this run only. Main thread only.
+    [[nodiscard]] static const std::string& deviceUniqueIdentifier();
+    // For back ends and tests: an identifier to answer instead (empty: back to the file).
+    static void SetDeviceUniqueIdentifier(std::string identifier);
+    // The file name inside the persistent data folder.
+    static constexpr const char* kIdentifierFile = "device_id";
+    // Whether `text` has the identifier's form (32 hex digits).
+    [[nodiscard]] static bool IsIdentifier(std::string_view text);
 };
 
 // Graphics quality levels by name.
