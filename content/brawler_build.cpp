@@ -6,6 +6,7 @@
 #include "audio/audio_controller.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
+#include "content/hidden_menu_wiring.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
 #include "content/service_views_wiring.h"
@@ -172,6 +173,7 @@ void SetupBrawlerBuild() {
     WireServiceViews();
     RegisterInitialisers();
     Brumo::Audio::AudioControllerBase::RegisterHiddenMenuExtensions();
+    WireHiddenMenu({"MainMenu"});
 }
 
 }  // namespace content

@@ -23,6 +23,10 @@ public:
 
     // Whether the two boxes overlap now (touching edges count).
     [[nodiscard]] bool Overlaps(const BoxCollider2D& other) const;
+    // Whether a world point lies in the box (edges count).
+    [[nodiscard]] bool OverlapPoint(Vector2 world_point) const;
+    // Every active box that holds the point, in the order they became active.
+    [[nodiscard]] static std::vector<BoxCollider2D*> OverlapPointAll(Vector2 world_point);
     // The boxes inside this trigger at its last check.
     [[nodiscard]] const std::vector<BoxCollider2D*>& contacts() const { return contacts_; }
 

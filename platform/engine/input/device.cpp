@@ -11,6 +11,8 @@ const bool kReset = StaticReset::Register(StaticReset::Layer::EngineInput, [] {
     Screen::state() = Screen::State{};
     Application::state() = Application::State{};
     QualitySettings::state() = QualitySettings::State{};
+    SystemInfo::state() = SystemInfo::State{};
+    Clipboard::state() = Clipboard::State{};
 });
 }  // namespace
 
@@ -35,6 +37,18 @@ Application::State& Application::state() {
 }
 
 void Application::OpenURL(const std::string& url) { state().opened_urls.push_back(url); }
+
+SystemInfo::State& SystemInfo::state() {
+    static State s;
+    (void)kReset;
+    return s;
+}
+
+Clipboard::State& Clipboard::state() {
+    static State s;
+    (void)kReset;
+    return s;
+}
 
 QualitySettings::State& QualitySettings::state() {
     static State s;
