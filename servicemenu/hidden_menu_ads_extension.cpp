@@ -277,7 +277,9 @@ float HiddenMenuAdsExtension::OnCreateMenuInstance(engine::RectTransform& parent
     interstiitalInterval = sdk::ads::Ads::settings().interstitial_interval;
     sdk::ads::Ads::settings().interstitial_interval = 0;
 
-    if (adManager) banner_view_ = adManager->GetAdView(AdsManager::bannerSize());
+    // Without a banner size (the ads manager not created yet) there is no banner view to watch.
+    if (adManager && AdsManager::bannerSize() != sdk::ads::AdSize::None)
+        banner_view_ = adManager->GetAdView(AdsManager::bannerSize());
     Subscribe(true);
     return h;
 }
