@@ -212,13 +212,10 @@ void TestHelper::OnGUI() {
         const float position = engine::Time::timeScale() * 2;
         const float next = GUI::HorizontalSlider(slider, position, 0, 6);
         if (next != position) {
-            const float scale = TimeScaleFor(next);
-            if (scale != engine::Time::timeScale()) {
-                engine::Time::set_timeScale(scale);
-                if (firstChange) {
-                    firstChange = false;
-                    Utility::AudioCoreBridge::ChangeHandleTimeScaleForAudio(true);
-                }
+            engine::Time::set_timeScale(TimeScaleFor(next));
+            if (firstChange) {
+                firstChange = false;
+                Utility::AudioCoreBridge::ChangeHandleTimeScaleForAudio(true);
             }
         }
     }
