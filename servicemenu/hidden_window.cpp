@@ -364,12 +364,12 @@ void HiddenWindow::CreateControllLines() {
     on_create.Invoke(*lines);
     for (const Extension& e : extensions) {
         if (e.type != HiddenMenuExtension::GUILine) continue;
-        engine::RectTransform& row = AddHorizontal(*lines, singleControllLineHeight, height);
-        CanvasMenuParent parent(row, CanvasMenuParent::Mode::Row);
+        engine::RectTransform& line_row = AddHorizontal(*lines, singleControllLineHeight, height);
+        CanvasMenuParent parent(line_row, CanvasMenuParent::Mode::Row);
         if (HiddenMenuExtensions::Attach(e.entry, parent)) {
             height += singleControllLineHeight;
         } else {
-            engine::Destroy(row.gameObject());
+            engine::Destroy(line_row.gameObject());
         }
     }
     lines->sizeDelta = {0, height};

@@ -516,10 +516,6 @@ std::string Type(Session& s, const Line& l, std::string_view usage) {
     if (field == nullptr) return Error("no input field is selected");
     field->AppendTextFromInput(*typed);
     s.backend.StepFrame();
-    // A secret field answers what it shows, never what it holds.
-    const engine::Text* shown = field->textComponent.get();
-    if (field->inputType() == engine::InputField::InputType::Password)
-        return "ok " + EscapeText(shown != nullptr ? shown->text : std::string());
     return "ok " + EscapeText(field->text());
 }
 
