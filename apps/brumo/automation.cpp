@@ -639,7 +639,8 @@ std::string Gui(Session& s, const Line& l, std::string_view usage) {
             const char* kind = control.kind == engine::GuiDrawCommand::Kind::Toggle   ? "toggle"
                                : control.kind == engine::GuiDrawCommand::Kind::Slider ? "slider"
                                                                                       : "button";
-            lines.push_back(std::string(kind) + " " + EscapeText(control.label));
+            lines.push_back(std::string(kind) +
+                            (control.label.empty() ? "" : " " + EscapeText(control.label)));
         }
         return Lines(lines);
     }
