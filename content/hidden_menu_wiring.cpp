@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/static_reset.h"
 #include "engine/ui/ui.h"
 #include "servicemenu/hidden_information.h"
 #include "servicemenu/service_menu.h"
@@ -41,14 +42,25 @@ void PlaceHiddenSpot() {
 }  // namespace
 
 void WireHiddenMenu(std::vector<std::string> scenes) {
+    // One listener per world: a second setup in the same run only changes the scenes.
+    struct Wiring {
+        bool listening = false;
+        std::vector<std::string> scenes;
+    };
+    static Wiring wiring;
+    static const bool kReset =
+        engine::StaticReset::Register(engine::StaticReset::Layer::Game, [] { wiring = Wiring{}; });
+    (void)kReset;
     Brumo::RegisterServiceMenuExtensions();
-    engine::SceneManager::sceneLoaded() +=
-        [scenes = std::move(scenes)](engine::Scene* scene, engine::LoadSceneMode) {
-            if (scene != nullptr &&
-                std::find(scenes.begin(), scenes.end(), scene->name()) != scenes.end()) {
-                PlaceHiddenSpot();
-            }
-        };
+    wiring.scenes = std::move(scenes);
+    if (wiring.listening) return;
+    wiring.listening = true;
+    engine::SceneManager::sceneLoaded() += [](engine::Scene* scene, engine::LoadSceneMode) {
+        if (scene != nullptr && std::find(wiring.scenes.begin(), wiring.scenes.end(),
+                                          scene->name()) != wiring.scenes.end()) {
+            PlaceHiddenSpot();
+        }
+    };
 }
 
 }  // namespace content
