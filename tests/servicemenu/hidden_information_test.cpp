@@ -1,5 +1,6 @@
 // The tap counter, the PIN gate and the way back to the game.
 
+#include "engine/core/physics2d.h"
 #include "engine/core/static_reset.h"
 #include "engine/ui/camera.h"
 #include "menu_fixture.h"
@@ -64,6 +65,24 @@ TEST_F(HiddenInformationTest, TapsAreNotCountedWhileInactive) {
     TapSpot(7);
     EXPECT_EQ(Spot()->clicksInRow, 0);
     EXPECT_EQ(ActiveScene(), "Game");
+}
+
+TEST_F(HiddenInformationTest, PressesOnItsColliderCountAsTaps) {
+    engine::GameObject& camera = engine::GameObject::Create("MainCam");
+    camera.set_tag("MainCamera");
+    camera.AddComponent<engine::Camera>();
+    engine::GameObject& stone = engine::GameObject::Create("Stone");
+    stone.AddComponent<engine::BoxCollider2D>();
+    auto& counter = stone.AddComponent<HiddenInformation>();
+    Frame();
+    for (int i = 0; i < 5; ++i) {
+        engine::Input::InjectTap({960, 540});  // the camera's centre: the box at the origin
+        Frame();
+    }
+    EXPECT_EQ(counter.clicksInRow, 5);
+    engine::Input::InjectPointerDown({960, 540});
+    Frame();
+    EXPECT_EQ(ActiveScene(), "HiddenMenu");
 }
 
 TEST_F(HiddenInformationTest, AWrongPinShowsNothingAndKeepsTheGate) {
