@@ -10,6 +10,7 @@
 #include "content/brawler_menu_scene.h"
 #include "content/brawler_sounds.h"
 #include "content/fade_screen.h"
+#include "content/hidden_menu_wiring.h"
 #include "content/placeholder_ui.h"
 #include "content/service_message_template.h"
 #include "content/service_views_wiring.h"
@@ -157,6 +158,7 @@ void SetupBrawlerBuild() {
     Brumo::Audio::AudioControllerBase::RegisterHiddenMenuExtensions();
     // The coin pack pays out even when its purchase completes after the player left the menu.
     Brawler::RegisterCoinPackGrant(BrawlerCoinPackCoins);
+    WireHiddenMenu({"MainMenu"});
 }
 
 }  // namespace content

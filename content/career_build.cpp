@@ -5,6 +5,7 @@
 
 #include "content/career_levels.h"
 #include "content/career_menu_scene.h"
+#include "content/hidden_menu_wiring.h"
 #include "content/placeholder_ui.h"
 #include "core/core_startup.h"
 #include "engine/core/game_object.h"
@@ -115,6 +116,7 @@ void SetupCareerBuild() {
     // The settings and the next-frame queue (the career saves through it); the career itself
     // uses no advertising, analytics, audio or localization service.
     Brumo::RegisterCoreInitialisers();
+    WireHiddenMenu({"Menu"});
 }
 
 }  // namespace content

@@ -26,6 +26,7 @@
 #include "engine/input/input.h"
 #include "engine/io/prefs.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/immediate_gui.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
 #include "purchases/billing_manager_base.h"
@@ -632,6 +633,31 @@ std::string Screenshot(Session&, const Line& l, std::string_view usage) {
     return problem.empty() ? "ok" : Error(problem);
 }
 
+// The immediate-mode controls of the last frame (the test overlay): they are no scene objects,
+// so they are listed and pressed by label. "gui list": one line per control, "KIND LABEL";
+// "gui tap LABEL" (the rest of the line) taps the first control with that label.
+std::string Gui(Session& s, const Line& l, std::string_view usage) {
+    if (l.args() == 1 && l.arg(0) == "list") {
+        std::vector<std::string> lines;
+        for (const engine::GuiControl& control : engine::GUI::controls()) {
+            const char* kind = control.kind == engine::GuiDrawCommand::Kind::Toggle   ? "toggle"
+                               : control.kind == engine::GuiDrawCommand::Kind::Slider ? "slider"
+                                                                                      : "button";
+            lines.push_back(std::string(kind) +
+                            (control.label.empty() ? "" : " " + EscapeText(control.label)));
+        }
+        return Lines(lines);
+    }
+    if (l.args() < 2 || l.arg(0) != "tap") return Usage(usage);
+    const std::string label(RestAfter(l.text, 2));
+    const engine::GuiControl* control = engine::GUI::FindControl(label);
+    if (control == nullptr) return Error("no gui control labelled " + EscapeText(label));
+    const engine::Vector2 centre = control->screenRect.center();
+    engine::Input::InjectTap(centre);
+    s.backend.StepFrame();
+    return "ok " + FormatFloat(centre.x) + " " + FormatFloat(centre.y);
+}
+
 std::string Quit(Session& s, const Line&, std::string_view) {
     s.finished = true;
     return "ok";
@@ -675,6 +701,7 @@ constexpr Command kCommands[] = {
     {"services", "services {JSON settings object}", Services},
     {"clock", "clock [set YYYY-MM-DDTHH:MM:SSZ | advance SECONDS]", Clock},
     {"screenshot", "screenshot FILE", Screenshot},
+    {"gui", "gui list | gui tap LABEL", Gui},
     {"quit", "quit", Quit},
 };
 

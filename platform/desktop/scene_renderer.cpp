@@ -18,6 +18,7 @@
 #include "engine/core/scene.h"
 #include "engine/io/texture.h"
 #include "engine/ui/camera.h"
+#include "engine/ui/immediate_gui.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
 #include "engine/ui/world_sprite.h"
@@ -87,6 +88,26 @@ Rect Intersect(Rect a, Rect b) {
     return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+// The lines of an overlay text with its rich-text tags ("<b>", "</color>") left out.
+std::vector<std::string> GuiLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            const std::size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        if (text[i] == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -104,7 +125,8 @@ void SceneRenderer::Draw(int width, int height) {
     height_ = height;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b),
+    const Color background = Camera::ScreenClearColor().value_or(kBackground);
+    SDL_SetRenderDrawColor(renderer_, Byte(background.r), Byte(background.g), Byte(background.b),
                            255);
     SDL_RenderClear(renderer_);
     DrawWorld(width, height);
@@ -126,7 +148,55 @@ void SceneRenderer::Draw(int width, int height) {
         return a->effectiveSortingOrder() < b->effectiveSortingOrder();
     });
     for (const Canvas* canvas : roots) DrawTree(canvas->transform(), Clip{});
+    DrawImmediateGui();
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+// The test overlay's controls: filled rectangles and one line of text each, over the canvases.
+void SceneRenderer::DrawImmediateGui() {
+    for (const GuiDrawCommand& command : GUI::drawList()) {
+        const Rect clip = GUI::GUIToScreenRect(command.clip);
+        const Rect rect = GUI::GUIToScreenRect(command.rect);
+        ApplyClip(Clip{true, clip});
+        const GUIStyle& style = command.style;
+        Color fill = style.background;
+        if (command.kind == GuiDrawCommand::Kind::Toggle && command.on)
+            fill = {fill.r * 0.6f, fill.g + (1 - fill.g) * 0.4f, fill.b * 0.6f, fill.a};
+        if (style.drawBackground || command.kind == GuiDrawCommand::Kind::Slider) {
+            const SDL_Rect out = ToSdl(rect, height_);
+            SDL_SetRenderDrawColor(renderer_, Byte(fill.r), Byte(fill.g), Byte(fill.b),
+                                   Byte(fill.a));
+            SDL_RenderFillRect(renderer_, &out);
+        }
+        if (command.kind == GuiDrawCommand::Kind::Slider) {
+            const Rect thumb{rect.x + command.value * std::max(0.0f, rect.width - 12), rect.y, 12,
+                             rect.height};
+            const SDL_Rect out = ToSdl(thumb, height_);
+            SDL_SetRenderDrawColor(renderer_, 230, 230, 230, 255);
+            SDL_RenderFillRect(renderer_, &out);
+        }
+        if (command.text.empty()) continue;
+        const int pixels = style.fontSize > 0 ? style.fontSize : 14;
+        float top = rect.yMax() - 2;
+        for (const std::string& line : GuiLines(command.text)) {
+            int w = 0, h = 0;
+            SDL_Texture* texture = line.empty() ? nullptr : LineTexture(line, pixels, w, h);
+            if (texture != nullptr) {
+                const int column = static_cast<int>(style.alignment) % 3;
+                float x = rect.x + 2;
+                if (column == 1) x = rect.center().x - static_cast<float>(w) / 2;
+                if (column == 2) x = rect.xMax() - 2 - static_cast<float>(w);
+                const SDL_Rect out{static_cast<int>(std::lround(x)),
+                                   static_cast<int>(std::lround(static_cast<float>(height_) - top)),
+                                   w, h};
+                SDL_SetTextureColorMod(texture, Byte(style.textColor.r), Byte(style.textColor.g),
+                                       Byte(style.textColor.b));
+                SDL_SetTextureAlphaMod(texture, Byte(style.textColor.a));
+                SDL_RenderCopy(renderer_, texture, nullptr, &out);
+            }
+            top -= static_cast<float>(pixels) * 1.2f;
+        }
+    }
 }
 
 namespace {

@@ -60,6 +60,7 @@ private:
     void DrawImage(const Image& image, Clip clip);
     void DrawText(const Text& text, Clip clip);
     void ApplyClip(Clip clip);
+    void DrawImmediateGui();
     SDL_Texture* TextureFor(const std::shared_ptr<const Texture2D>& texture);
     TTF_Font* FontAt(int pixels);
     SDL_Texture* LineTexture(const std::string& line, int pixels, int& w, int& h);

@@ -255,19 +255,32 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
                     break;
             }
             break;
-        case SDL_MOUSEBUTTONUP: {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
             // Touches also arrive as mouse events; they are taken as touches below.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
+            const bool motion = event.type == SDL_MOUSEMOTION;
+            if ((motion ? event.motion.which : event.button.which) == SDL_TOUCH_MOUSEID ||
+                (!motion && event.button.button != SDL_BUTTON_LEFT)) {
                 break;
             }
             int ww = 0, wh = 0;
             SDL_GetWindowSize(window_, &ww, &wh);
             const float sx = ww > 0 ? static_cast<float>(width_) / static_cast<float>(ww) : 1;
             const float sy = wh > 0 ? static_cast<float>(height_) / static_cast<float>(wh) : 1;
+            const int x = motion ? event.motion.x : event.button.x;
+            const int y = motion ? event.motion.y : event.button.y;
             // Screen pixels count from the bottom left; the window's from the top left.
-            Input::InjectTap(
-                {(static_cast<float>(event.button.x) + 0.5f) * sx,
-                 static_cast<float>(height_) - (static_cast<float>(event.button.y) + 0.5f) * sy});
+            const Vector2 point{(static_cast<float>(x) + 0.5f) * sx,
+                                static_cast<float>(height_) - (static_cast<float>(y) + 0.5f) * sy};
+            if (motion) {
+                Input::InjectPointerMove(point);
+            } else if (event.type == SDL_MOUSEBUTTONDOWN) {
+                Input::InjectPointerDown(point);
+            } else {
+                Input::InjectPointerUp(point);
+                Input::InjectTap(point);
+            }
             break;
         }
         case SDL_FINGERUP:

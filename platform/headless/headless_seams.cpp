@@ -1,6 +1,7 @@
 #include "headless/headless_seams.h"
 
 #include "engine/input/device.h"
+#include "engine/ui/immediate_gui.h"
 
 namespace engine::headless {
 
@@ -14,6 +15,11 @@ backend::Seams HeadlessSeams::seams() {
 // The settable device is the engine's own screen state.
 backend::ScreenMetrics HeadlessSeams::Device::Metrics() const {
     return {Screen::width(), Screen::height(), Screen::safeArea(), Screen::dpi()};
+}
+
+void HeadlessSeams::NullRenderer::Present() {
+    ++frames;
+    gui_commands = GUI::drawList().size();
 }
 
 }  // namespace engine::headless

@@ -30,6 +30,8 @@ public:
 
     // Frames presented and samples submitted so far (nothing is drawn or heard).
     [[nodiscard]] std::int64_t presentedFrames() const { return renderer_.frames; }
+    // The immediate-mode commands the last presented frame held (read, not drawn).
+    [[nodiscard]] std::size_t presentedGuiCommands() const { return renderer_.gui_commands; }
     [[nodiscard]] std::int64_t submittedSamples() const { return audio_.samples; }
 
     void Present() { renderer_.Present(); }
@@ -46,7 +48,8 @@ private:
     };
     struct NullRenderer final : backend::Renderer {
         std::int64_t frames = 0;
-        void Present() override { ++frames; }
+        std::size_t gui_commands = 0;
+        void Present() override;
     };
     struct SilentOutput final : backend::AudioOutput {
         std::int64_t samples = 0;

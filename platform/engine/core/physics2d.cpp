@@ -58,6 +58,21 @@ float BoxRadius(const Box& b, Vector2 axis) {
 
 }  // namespace
 
+bool BoxCollider2D::OverlapPoint(Vector2 world_point) const {
+    const Box b = BoxInWorld(*this);
+    const Vector2 d{world_point.x - b.center.x, world_point.y - b.center.y};
+    constexpr float kEdge = 1e-5f;
+    return std::fabs(Dot2(d, b.axes[0])) <= b.half.x + kEdge &&
+           std::fabs(Dot2(d, b.axes[1])) <= b.half.y + kEdge;
+}
+
+std::vector<BoxCollider2D*> BoxCollider2D::OverlapPointAll(Vector2 world_point) {
+    std::vector<BoxCollider2D*> hits;
+    for (BoxCollider2D* box : ActiveBoxes())
+        if (box->OverlapPoint(world_point)) hits.push_back(box);
+    return hits;
+}
+
 bool BoxCollider2D::Overlaps(const BoxCollider2D& other) const {
     const Box a = BoxInWorld(*this);
     const Box b = BoxInWorld(other);
@@ -68,13 +83,6 @@ bool BoxCollider2D::Overlaps(const BoxCollider2D& other) const {
             return false;
     }
     return true;
-}
-
-bool BoxCollider2D::OverlapPoint(Vector2 point) const {
-    const Box b = BoxInWorld(*this);
-    const Vector2 d{point.x - b.center.x, point.y - b.center.y};
-    return std::fabs(Dot2(d, b.axes[0])) <= b.half.x + 1e-5f &&
-           std::fabs(Dot2(d, b.axes[1])) <= b.half.y + 1e-5f;
 }
 
 Vector2 BoxCollider2D::worldCenter() const { return BoxInWorld(*this).center; }

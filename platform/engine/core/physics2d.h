@@ -24,9 +24,11 @@ public:
     // Whether the two boxes overlap now (touching edges count).
     [[nodiscard]] bool Overlaps(const BoxCollider2D& other) const;
     // Whether the world point lies in the box now (on its edge counts); z is ignored.
-    [[nodiscard]] bool OverlapPoint(Vector2 point) const;
+    [[nodiscard]] bool OverlapPoint(Vector2 world_point) const;
     // The box's centre in the world (its object's position moved by the scaled, rotated offset).
     [[nodiscard]] Vector2 worldCenter() const;
+    // Every active box that holds the point, in the order they became active.
+    [[nodiscard]] static std::vector<BoxCollider2D*> OverlapPointAll(Vector2 world_point);
     // The boxes inside this trigger at its last check.
     [[nodiscard]] const std::vector<BoxCollider2D*>& contacts() const { return contacts_; }
 

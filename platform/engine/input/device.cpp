@@ -18,6 +18,8 @@ const bool kReset = StaticReset::Register(StaticReset::Layer::EngineInput, [] {
     Screen::state() = Screen::State{};
     Application::state() = Application::State{};
     QualitySettings::state() = QualitySettings::State{};
+    SystemInfo::state() = SystemInfo::State{};
+    Clipboard::state() = Clipboard::State{};
 });
 }  // namespace
 
@@ -111,6 +113,18 @@ const std::string& SystemInfo::deviceUniqueIdentifier() {
 
 void SystemInfo::SetDeviceUniqueIdentifier(std::string identifier) {
     Application::state().device_unique_identifier = std::move(identifier);
+}
+
+SystemInfo::State& SystemInfo::state() {
+    static State s;
+    (void)kReset;
+    return s;
+}
+
+Clipboard::State& Clipboard::state() {
+    static State s;
+    (void)kReset;
+    return s;
 }
 
 QualitySettings::State& QualitySettings::state() {

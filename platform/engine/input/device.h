@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -64,6 +65,9 @@ public:
     [[nodiscard]] static const std::string& identifier() { return state().identifier; }
     [[nodiscard]] static const std::string& version() { return state().version; }
     [[nodiscard]] static const std::string& productName() { return state().product_name; }
+    // The engine the program runs on, as the build information names it.
+    [[nodiscard]] static const std::string& engineName() { return state().engine_name; }
+    [[nodiscard]] static const std::string& engineVersion() { return state().engine_version; }
     [[nodiscard]] static bool isDevelopmentBuild() { return state().development_build; }
     [[nodiscard]] static NetworkReachability internetReachability() { return state().reachability; }
     // Folder for files the program keeps (caches, the preference store by default).
@@ -98,6 +102,8 @@ public:
         std::string identifier = "com.brumo.game";
         std::string version = "1.0.0";
         std::string product_name = "Brumo";
+        std::string engine_name = "Brumo Engine";
+        std::string engine_version = "1.0.0";
         bool development_build = false;
         NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
         std::string persistent_data_path = "/tmp/brumo";
@@ -116,7 +122,8 @@ public:
     static State& state();
 };
 
-// What the program knows of the hardware it runs on.
+// The device's hardware and system, as the back end reports them (headless: settable, with the
+// values of a mid-range phone). Main thread only.
 class SystemInfo {
 public:
     // An identifier of this device that stays the same across restarts: 32 lower-case hex
@@ -131,6 +138,46 @@ public:
     static constexpr const char* kIdentifierFile = "device_id";
     // Whether `text` has the identifier's form (32 hex digits).
     [[nodiscard]] static bool IsIdentifier(std::string_view text);
+
+    [[nodiscard]] static const std::string& deviceModel() { return state().device_model; }
+    [[nodiscard]] static const std::string& deviceName() { return state().device_name; }
+    [[nodiscard]] static const std::string& operatingSystem() { return state().operating_system; }
+    [[nodiscard]] static const std::string& processorType() { return state().processor_type; }
+    [[nodiscard]] static int processorCount() { return state().processor_count; }
+    // Megahertz.
+    [[nodiscard]] static int processorFrequency() { return state().processor_frequency; }
+    // Megabytes.
+    [[nodiscard]] static int systemMemorySize() { return state().system_memory_size; }
+    [[nodiscard]] static int graphicsMemorySize() { return state().graphics_memory_size; }
+    [[nodiscard]] static const std::string& graphicsDeviceName() {
+        return state().graphics_device_name;
+    }
+
+    struct State {
+        std::string device_model = "Brumo Headless Phone";
+        std::string device_name = "headless";
+        std::string operating_system = "Android OS 13 / API-33";
+        std::string processor_type = "ARM64 FP ASIMD AES";
+        int processor_count = 8;
+        int processor_frequency = 2400;
+        int system_memory_size = 3072;
+        int graphics_memory_size = 1024;
+        std::string graphics_device_name = "Headless GPU";
+    };
+    static State& state();
+};
+
+// The system clipboard. Headless it is a text of the process; a window back end may mirror it.
+// Main thread only.
+class Clipboard {
+public:
+    [[nodiscard]] static const std::string& systemCopyBuffer() { return state().text; }
+    static void set_systemCopyBuffer(std::string text) { state().text = std::move(text); }
+
+    struct State {
+        std::string text;
+    };
+    static State& state();
 };
 
 // Graphics quality levels by name.

@@ -51,7 +51,7 @@ bool ValidKey(KeyCode key) {
 }
 
 struct Injection {
-    enum class Kind : std::uint8_t { Down, Up, Tap };
+    enum class Kind : std::uint8_t { Down, Up, Tap, PointerDown, PointerMove, PointerUp };
     Kind kind;
     KeyCode key = KeyCode::None;
     Vector2 point;
@@ -74,6 +74,8 @@ struct FrameState {
     std::bitset<kKeyCount> held, down, up;
     std::vector<Vector2> taps;
     std::string typed;
+    bool pointer_held = false, pointer_down = false, pointer_up = false;
+    Vector2 pointer_position;
     // Key changes held back because their key already changed this frame, oldest first.
     std::vector<Injection> carried;
 };
@@ -95,6 +97,7 @@ void ApplyInjections() {
     s.up.reset();
     s.taps.clear();
     s.typed.clear();
+    s.pointer_down = s.pointer_up = false;
     if (backend::TextInput* text = backend::Installed().text) text->TakeTypedText(s.typed);
 
     std::vector<Injection> batch = std::move(s.carried);
@@ -109,9 +112,27 @@ void ApplyInjections() {
     // One change per key per frame, so a down and up between two frames are both seen; later
     // changes of that key keep their order and wait for the next frame.
     std::bitset<kKeyCount> changed;
+    // Once the pointer changed this frame, its later events (moves included, so that a release
+    // lands where it was made) wait for the next frame.
+    bool pointer_changed = false;
     for (const Injection& item : batch) {
         if (item.kind == Injection::Kind::Tap) {
             s.taps.push_back(item.point);
+            continue;
+        }
+        if (item.kind == Injection::Kind::PointerDown || item.kind == Injection::Kind::PointerUp ||
+            item.kind == Injection::Kind::PointerMove) {
+            if (pointer_changed) {
+                s.carried.push_back(item);
+                continue;
+            }
+            s.pointer_position = item.point;
+            if (item.kind == Injection::Kind::PointerMove) continue;
+            const bool press = item.kind == Injection::Kind::PointerDown;
+            if (s.pointer_held == press) continue;
+            s.pointer_held = press;
+            (press ? s.pointer_down : s.pointer_up) = true;
+            pointer_changed = true;
             continue;
         }
         const auto i = static_cast<std::size_t>(item.key);
@@ -188,6 +209,10 @@ bool Input::GetKeyUp(KeyCode key) { return Query(TheFrame().up, key); }
 bool Input::anyKeyDown() { return TheFrame().down.any(); }
 const std::vector<Vector2>& Input::pointerTaps() { return TheFrame().taps; }
 const std::string& Input::inputString() { return TheFrame().typed; }
+bool Input::GetMouseButtonDown(int button) { return button == 0 && TheFrame().pointer_down; }
+bool Input::GetMouseButton(int button) { return button == 0 && TheFrame().pointer_held; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && TheFrame().pointer_up; }
+Vector2 Input::mousePosition() { return TheFrame().pointer_position; }
 
 void Input::InjectKeyDown(KeyCode key) {
     if (CheckKey(key, "InjectKeyDown")) Enqueue({{Injection::Kind::Down, key, {}}});
@@ -209,6 +234,27 @@ void Input::InjectTap(Vector2 screen_pixels) {
         return;
     }
     Enqueue({{Injection::Kind::Tap, KeyCode::None, screen_pixels}});
+}
+
+namespace {
+void InjectPointer(Injection::Kind kind, Vector2 point, const char* where) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+        Log::Warning(std::string("Input.") + where +
+                     ": ignored a pointer at a non-finite position");
+        return;
+    }
+    Enqueue({{kind, KeyCode::None, point}});
+}
+}  // namespace
+
+void Input::InjectPointerDown(Vector2 p) {
+    InjectPointer(Injection::Kind::PointerDown, p, "InjectPointerDown");
+}
+void Input::InjectPointerMove(Vector2 p) {
+    InjectPointer(Injection::Kind::PointerMove, p, "InjectPointerMove");
+}
+void Input::InjectPointerUp(Vector2 p) {
+    InjectPointer(Injection::Kind::PointerUp, p, "InjectPointerUp");
 }
 
 }  // namespace engine

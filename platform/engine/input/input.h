@@ -119,6 +119,16 @@ public:
     // when nothing was typed or the back end has no text input.
     [[nodiscard]] static const std::string& inputString();
 
+    // The pointer (mouse or one finger; button 0 only): held from the frame it went down to the
+    // frame it went up, following the same one-change-per-frame rule as keys, so a press and
+    // release between two frames is down on the first and up on the next. Moves apply at once
+    // and in order. mousePosition is where the pointer last was (screen pixels, origin bottom
+    // left). Taps are separate: they do not press the pointer.
+    [[nodiscard]] static bool GetMouseButtonDown(int button);
+    [[nodiscard]] static bool GetMouseButton(int button);
+    [[nodiscard]] static bool GetMouseButtonUp(int button);
+    [[nodiscard]] static Vector2 mousePosition();
+
     // For back ends; any thread. None and values outside the enumeration (and taps at a
     // non-finite position) are logged as a warning and ignored.
     static void InjectKeyDown(KeyCode key);
@@ -126,6 +136,11 @@ public:
     // Down on the next frame, up on the frame after: a press lasting one frame.
     static void InjectKeyPress(KeyCode key);
     static void InjectTap(Vector2 screen_pixels);
+    // The pointer pressed, moved and released at a screen point; non-finite points are logged
+    // as a warning and ignored.
+    static void InjectPointerDown(Vector2 screen_pixels);
+    static void InjectPointerMove(Vector2 screen_pixels);
+    static void InjectPointerUp(Vector2 screen_pixels);
 
     Input() = delete;
 };

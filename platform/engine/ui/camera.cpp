@@ -30,6 +30,12 @@ std::vector<Camera*> Camera::allCameras() {
     return cameras;
 }
 
+std::optional<Color> Camera::ScreenClearColor() {
+    for (const Camera* camera : allCameras())
+        if (camera->clearFlags == CameraClearFlags::SolidColor) return camera->backgroundColor;
+    return std::nullopt;
+}
+
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen_point) const {
     const Vector3 eye = transform().position();
     const float w = static_cast<float>(engine::Screen::width());

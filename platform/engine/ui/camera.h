@@ -1,11 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 
 namespace engine {
+
+// What a camera fills the screen with before it draws.
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 // A camera as far as the framework reads one: its aspect ratio, its vertical field of view and
 // its clip planes. Headless there is no rendering; the aspect follows the screen unless set.
@@ -21,6 +25,14 @@ public:
     float fieldOfView = 60;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
+
+    // What the camera clears to; backgroundColor counts with SolidColor only.
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor{49 / 255.f, 77 / 255.f, 121 / 255.f, 0};
+
+    // The colour the screen is cleared to: the background of the first active camera that
+    // clears to a solid colour; none when no camera does.
+    [[nodiscard]] static std::optional<Color> ScreenClearColor();
 
     // The first active and enabled camera on an object tagged "MainCamera", or null.
     [[nodiscard]] static Camera* main();
