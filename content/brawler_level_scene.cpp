@@ -18,6 +18,7 @@
 #include "brawler/level_buttons.h"
 #include "brawler/level_complete_handler.h"
 #include "brawler/level_hooks.h"
+#include "brawler/load_character.h"
 #include "content/brawler_fighters.h"
 #include "content/brawler_sounds.h"
 #include "content/placeholder_ui.h"
@@ -311,24 +312,48 @@ void MakeLevelCanvas(const std::string& title, beatemup::PlayerInput* input) {
 
 }  // namespace
 
-engine::GameObject& SpawnBrawlerPlayer(engine::Vector3 position, engine::BoxVolume* walk_area) {
-    const auto fighters = BrawlerFighters();
-    const int stored = engine::Prefs::GetInt("CurrentCharacter", 0);
-    const BrawlerFighter& fighter = fighters[static_cast<std::size_t>(
-        std::clamp(stored, 0, static_cast<int>(fighters.size()) - 1))];
-    GameObject& object = GameObject::Create("Player");
+namespace {
+
+// The fighter's unit, joined to the level it is spawned into: its walk area and the on-screen
+// controls are the scene's, found when the copy is built.
+void BuildFighter(GameObject& object, const BrawlerFighter& fighter) {
     object.set_tag("Player");
-    object.transform().localPosition = position;
     beatemup::AddFighterClips(object.AddComponent<engine::Animator>());
     auto& unit = object.AddComponent<beatemup::Unit>();
     unit.team = beatemup::UnitType::Player;
-    unit.area = walk_area;
+    if (GameObject* area = GameObject::Find("WalkArea")) {
+        unit.area = area->GetComponent<engine::BoxVolume>();
+    }
     unit.facing = -1;  // the level lies towards decreasing x
     unit.ApplyStats({fighter.health, fighter.punchPower, fighter.kickPower, fighter.defence});
     SetHitSounds(unit);
-    object.AddComponent<beatemup::PlayerInput>().cameraTurned = true;
+    auto& input = object.AddComponent<beatemup::PlayerInput>();
+    input.cameraTurned = true;
+    if (GameObject* controls = GameObject::FindByPath("Canvas/Controls")) {
+        for (int c = 0; c < controls->transform().childCount(); ++c) {
+            auto* touch = controls->transform()
+                              .GetChild(c)
+                              ->gameObject()
+                              .GetComponent<beatemup::TouchButton>();
+            if (touch != nullptr) touch->input = &input;
+        }
+    }
     AddFigure(object, {0.2f, 0.45f, 0.9f, 1});
-    return object;
+}
+
+}  // namespace
+
+std::vector<engine::TemplatePtr> BrawlerFighterTemplates() {
+    std::vector<engine::TemplatePtr> templates;
+    const auto fighters = BrawlerFighters();
+    for (std::size_t i = 0; i < fighters.size(); ++i) {
+        std::string path = "BrawlerFighters/" + std::to_string(i) + "/Player";
+        engine::Templates::Register(path, TransformKind::Plain, [i](GameObject& root) {
+            BuildFighter(root, BrawlerFighters()[i]);
+        });
+        templates.push_back(engine::Templates::Load(path));
+    }
+    return templates;
 }
 
 void BuildBrawlerLevel(engine::Scene& scene) {
@@ -339,10 +364,13 @@ void BuildBrawlerLevel(engine::Scene& scene) {
     MakeCamera(areas);
     engine::BoxVolume& walk_area = MakeWalkArea(areas);
     std::vector<EnemyWave> waves = MakeAreas(plan, walk_area);
-    // FIXME: the fighter templates of the level's character loader replace this.
-    GameObject& player = SpawnBrawlerPlayer({0, 0, 0}, &walk_area);
+    // The chosen fighter ("CurrentCharacter") comes in when the level starts; its on-screen
+    // controls are wired then.
+    GameObject& spawn = GameObject::Create("PlayerSpawn");
+    spawn.transform().localPosition = {0, 0, 0};
+    spawn.AddComponent<LoadCharacter>().PlayerCharacters = BrawlerFighterTemplates();
 
-    MakeLevelCanvas(scene.name(), player.GetComponent<beatemup::PlayerInput>());
+    MakeLevelCanvas(scene.name(), nullptr);
 
     // Configured before it wakes: waking hides the waves' enemies.
     GameObject& system_object = GameObject::Create("WaveSystem");

@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
+#include "engine/core/templates.h"
 
 namespace content {
 
@@ -46,9 +47,10 @@ inline constexpr int kWaveHealthStep = 4;
 // so "on" is decreasing x), J punches, K kicks, L defends.
 void BuildBrawlerLevel(engine::Scene& scene);
 
-// Spawns the chosen fighter ("CurrentCharacter", clamped to the roster) at `position`, walking
-// inside `walk_area` (may be null): an object "Player" tagged "Player" whose unit fights with the
-// fighter's stats and takes the keyboard and the on-screen buttons.
-engine::GameObject& SpawnBrawlerPlayer(engine::Vector3 position, engine::BoxVolume* walk_area);
+// The fighter templates in roster order, registered as "BrawlerFighters/<index>/Player": each
+// builds an object "Player" tagged "Player" whose unit fights with the fighter's stats inside the
+// level's "WalkArea" and takes the keyboard and the level's on-screen buttons. The level's
+// spawn point (LoadCharacter, "PlayerSpawn") instantiates the one at "CurrentCharacter".
+[[nodiscard]] std::vector<engine::TemplatePtr> BrawlerFighterTemplates();
 
 }  // namespace content

@@ -13,15 +13,17 @@ namespace {
 
 std::unique_ptr<BrumoSettingsData>& Loaded() {
     static std::unique_ptr<BrumoSettingsData> loaded;
-    static const bool reset =
-        engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore, [] {
-            Loaded().reset();
-            BrumoSettings::isUnlockedProgress = false;
-            AwakeStatic::enabled = true;
-        });
-    (void)reset;
     return loaded;
 }
+
+// Registered with the program's start, not at the first load: a test that only switches the
+// start-up guard off must still find it on again after the reset.
+[[maybe_unused]] const bool kSettingsReset =
+    engine::StaticReset::Register(engine::StaticReset::Layer::FrameworkCore, [] {
+        Loaded().reset();
+        BrumoSettings::isUnlockedProgress = false;
+        AwakeStatic::enabled = true;
+    });
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/awake_static.h"
 #include "core/brumo_settings.h"
 #include "core/const_settings.h"
+#include "engine/core/static_reset.h"
 #include "core_temp_dir.h"
 #include "engine/input/device.h"
 #include "engine/io/resources.h"
@@ -77,6 +78,12 @@ TEST_F(SettingsTest, LoadingCopiesTheStartUpGuardSwitch) {
     (void)BrumoSettings::settings();
     EXPECT_FALSE(Brumo::AwakeStatic::enabled);
     EXPECT_THROW(Brumo::AwakeStatic::Done(), Brumo::AwakeStatic::SkipAwakeStatic);
+}
+
+TEST_F(SettingsTest, TheResetSwitchesTheStartUpGuardOnAgainWithoutAnyLoad) {
+    Brumo::AwakeStatic::enabled = false;  // set by hand, the settings never read
+    engine::StaticReset::ResetAll();
+    EXPECT_TRUE(Brumo::AwakeStatic::enabled);
 }
 
 TEST_F(SettingsTest, ProductListFollowsThePlatform) {
