@@ -77,7 +77,9 @@ TEST_F(ComponentRegistryTest, ConflictingNamesAreRefusedAndTheFirstStays) {
         EXPECT_TRUE(Refused(row.error));
     }
     engine::GameObject& car = engine::GameObject::Create("Car");
-    EXPECT_EQ(typeid(*R::AddComponent(car, "Horn")), typeid(Horn));
+    engine::Component* added = R::AddComponent(car, "Horn");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(typeid(*added), typeid(Horn));
     EXPECT_EQ(R::Resolve("Old.Horn"), "Horn");
     EXPECT_EQ(R::AddComponent(car, "Older.Horn"), nullptr);
     EXPECT_TRUE(Refused("no component class is named Older.Horn (on Car)"));
