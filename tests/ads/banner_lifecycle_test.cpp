@@ -103,7 +103,8 @@ protected:
 
 TEST_F(BannerTest, DefaultLifecycleIsMadeOnFirstUseAndShowsTheBannerOnceTheViewExists) {
     ASSERT_TRUE(AdsManager::smallBannerLifecycle());
-    EXPECT_EQ(typeid(Lifecycle()), typeid(SmallBannerAdLifecycle));
+    const BaseBannerLifecycle& first = Lifecycle();
+    EXPECT_EQ(typeid(first), typeid(SmallBannerAdLifecycle));
     EXPECT_EQ(ServiceFade::FindReceiver<BaseBannerLifecycle>(), &Lifecycle())
         << "it listens to the fade";
     Open("MainMenu");
@@ -134,7 +135,8 @@ TEST_F(BannerTest, GameLifecycleReplacesTheDefaultAtStartUpAndTakesOverItsState)
     engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
     const auto& now = AdsManager::smallBannerLifecycle();
     ASSERT_TRUE(now);
-    EXPECT_EQ(typeid(*now), typeid(SmallBannerLifecycle));
+    const BaseBannerLifecycle& installed = *now;
+    EXPECT_EQ(typeid(installed), typeid(SmallBannerLifecycle));
     EXPECT_EQ(now->visible_by_api(), 2);
     EXPECT_EQ(now->position_by_api(), BannerPosition::TopLeft);
     EXPECT_FALSE(*now == *old);

@@ -262,7 +262,7 @@ TEST_F(MainMenuTest, TheStoreRebuildsTheMenu) {
                                     .levelSetting[static_cast<std::size_t>(i)]
                                     .selectedLevelButton.get()
                                     ->_levelImage.get();
-            EXPECT_EQ(image->color == engine::Color(1, 0, 0, 1), i == row.last_open) << i;
+            EXPECT_EQ(image->color == (engine::Color{1, 0, 0, 1}), i == row.last_open) << i;
         }
     }
 }
