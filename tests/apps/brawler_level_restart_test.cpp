@@ -9,8 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/static_reset.h"
-#include "game_builds.h"
-#include "program.h"
+#include "program_runs.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -27,21 +26,7 @@ protected:
     void TearDown() override { engine::StaticReset::ResetAll(); }
 
     std::vector<std::string> Run(const std::string& script) {
-        const char* resources = std::getenv("BRUMO_TEST_CONTENT");
-        EXPECT_NE(resources, nullptr) << "BRUMO_TEST_CONTENT names the shipped resources";
-        brumo_app::ProgramOptions options;
-        options.build = "brawler";
-        options.content = fs::path(resources != nullptr ? resources : ".").parent_path().string();
-        options.prefs = (dir_.path() / "prefs.db").string();
-        options.log_level = "exception";
-        std::istringstream in(script);
-        std::ostringstream out;
-        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
-        engine::StaticReset::ResetAll();
-        std::istringstream lines(out.str());
-        std::vector<std::string> answers;
-        for (std::string line; std::getline(lines, line);) answers.push_back(line);
-        return answers;
+        return program_runs::RunBuild("brawler", script, dir_.path() / "prefs.db");
     }
 
     testing_support::TempDir dir_{"brumo-brawler-restart"};

@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/static_reset.h"
-#include "game_builds.h"
-#include "program.h"
+#include "program_runs.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -29,23 +28,11 @@ protected:
     void TearDown() override { engine::StaticReset::ResetAll(); }
 
     void Run(const std::vector<Step>& steps) {
-        const char* resources = std::getenv("BRUMO_TEST_CONTENT");
-        ASSERT_NE(resources, nullptr) << "BRUMO_TEST_CONTENT names the shipped resources";
-        brumo_app::ProgramOptions options;
-        options.build = "brawler";
-        options.content = fs::path(resources).parent_path().string();
-        options.prefs = (dir_.path() / "prefs.db").string();
-        options.log_level = "exception";
         std::string script;
         for (const Step& step : steps) script += step.command + "\n";
-        std::istringstream in(script);
-        std::ostringstream out;
-        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
-        engine::StaticReset::ResetAll();
-        std::istringstream lines(out.str());
-        std::vector<std::string> answers;
-        for (std::string line; std::getline(lines, line);) answers.push_back(line);
-        ASSERT_EQ(answers.size(), steps.size()) << out.str();
+        const std::vector<std::string> answers =
+            program_runs::RunBuild("brawler", script, dir_.path() / "prefs.db");
+        ASSERT_EQ(answers.size(), steps.size()) << program_runs::Joined(answers);
         for (std::size_t i = 0; i < steps.size(); ++i) {
             SCOPED_TRACE(steps[i].command);
             if (steps[i].answer.empty()) {

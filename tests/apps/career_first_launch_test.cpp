@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/static_reset.h"
-#include "game_builds.h"
-#include "program.h"
+#include "program_runs.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -23,22 +22,11 @@ protected:
     void TearDown() override { engine::StaticReset::ResetAll(); }
 
     std::vector<std::string> Run(const std::string& script, const char* log_level = "exception") {
-        const char* resources = std::getenv("BRUMO_TEST_CONTENT");
-        EXPECT_NE(resources, nullptr) << "BRUMO_TEST_CONTENT names the shipped resources";
-        brumo_app::ProgramOptions options;
-        options.build = "career";
-        options.content = fs::path(resources != nullptr ? resources : ".").parent_path().string();
-        options.prefs = (dir_.path() / "prefs.db").string();
-        options.log_level = log_level;
-        std::istringstream in("until-scene Menu 10\nseconds 1.2\n" + script + "quit\n");
-        std::ostringstream out;
-        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
-        engine::StaticReset::ResetAll();
-        std::istringstream lines(out.str());
-        std::vector<std::string> answers;
-        for (std::string line; std::getline(lines, line);) answers.push_back(line);
+        std::vector<std::string> answers = program_runs::RunBuild(
+            "career", "until-scene Menu 10\nseconds 1.2\n" + script + "quit\n",
+            dir_.path() / "prefs.db", log_level);
         // The two lines of the start and the quit are the same for every case.
-        EXPECT_GE(answers.size(), 3u) << out.str();
+        EXPECT_GE(answers.size(), 3u) << program_runs::Joined(answers);
         if (answers.size() >= 3) answers = {answers.begin() + 2, answers.end() - 1};
         return answers;
     }

@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/static_reset.h"
-#include "game_builds.h"
-#include "program.h"
+#include "program_runs.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -26,18 +25,8 @@ protected:
     void TearDown() override { engine::StaticReset::ResetAll(); }
 
     std::string Run(const std::string& script) {
-        const char* resources = std::getenv("BRUMO_TEST_CONTENT");
-        EXPECT_NE(resources, nullptr) << "BRUMO_TEST_CONTENT names the shipped resources";
-        brumo_app::ProgramOptions options;
-        options.build = "career";
-        options.content = fs::path(resources != nullptr ? resources : ".").parent_path().string();
-        options.prefs = (dir_.path() / "prefs.db").string();
-        options.log_level = "exception";
-        std::istringstream in(script);
-        std::ostringstream out;
-        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
-        engine::StaticReset::ResetAll();
-        return out.str();
+        return program_runs::Joined(
+            program_runs::RunBuild("career", script, dir_.path() / "prefs.db"));
     }
 
     testing_support::TempDir dir_{"brumo-career-restart"};
