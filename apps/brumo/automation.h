@@ -11,6 +11,8 @@
 
 namespace brumo_app {
 
+class RunRecorder;
+
 // The most frames one script command (or one of the program's --frames / --seconds runs) may
 // step, so that every script ends: about 46 hours of virtual time at 60 frames a second.
 inline constexpr std::int64_t kMaxStepFrames = 10'000'000;
@@ -52,11 +54,21 @@ public:
     // True after `quit` or `app quit`.
     [[nodiscard]] bool finished() const { return finished_; }
 
+    // A recorded run: the commands that change the game between frames (preferences, the
+    // simulated SDKs, the wall clock, the time scale, typed text) go to the recording, to be
+    // replayed as given; what the others inject reaches it as engine input.
+    void SetRecorder(RunRecorder* recorder) { recorder_ = recorder; }
+    // A replay runs recorded commands: `type` then types without stepping a frame (the
+    // recording steps the frames).
+    void SetReplaying(bool replaying) { replaying_ = replaying; }
+
 private:
     engine::headless::HeadlessBackend& backend_;
     std::shared_ptr<engine::CaptureSink> log_;
     Limits limits_;
     bool finished_ = false;
+    RunRecorder* recorder_ = nullptr;
+    bool replaying_ = false;
 };
 
 }  // namespace brumo_app

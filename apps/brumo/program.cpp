@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "automation.h"
@@ -15,12 +18,15 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/startup.h"
+#include "engine/core/wall_clock.h"
 #include "engine/core/world.h"
 #include "engine/input/device.h"
 #include "engine/input/input.h"
 #include "engine/io/prefs.h"
 #include "engine/io/resources.h"
+#include "engine/ui/ui.h"
 #include "headless/headless.h"
+#include "replay.h"
 #include "sim/store.h"
 
 namespace brumo_app {
@@ -43,25 +49,44 @@ std::string DefaultPrefsPath(std::string_view program) {
 
 namespace {
 
+// Runs the after-first-scene initialisers right after the first scene's objects exist, in the
+// frame it activates, while it lives.
+class FirstSceneHook {
+public:
+    FirstSceneHook()
+        : on_loaded_([this](engine::Scene*, engine::LoadSceneMode) {
+              if (loaded_) return;
+              loaded_ = true;
+              engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
+          }) {
+        engine::SceneManager::sceneLoaded().Add(on_loaded_);
+    }
+    ~FirstSceneHook() { engine::SceneManager::sceneLoaded().Remove(on_loaded_); }
+    FirstSceneHook(const FirstSceneHook&) = delete;
+    FirstSceneHook& operator=(const FirstSceneHook&) = delete;
+    [[nodiscard]] bool loaded() const { return loaded_; }
+
+private:
+    bool loaded_ = false;
+    engine::Delegate<void(engine::Scene*, engine::LoadSceneMode)> on_loaded_;
+};
+
+// Starts loading build scene 0; null when the build has none.
+engine::SceneLoadPtr StartFirstScene() {
+    if (engine::SceneManager::sceneCountInBuildSettings() == 0) {
+        engine::Log::Error("The build has no scenes.");
+        return nullptr;
+    }
+    return engine::SceneManager::LoadSceneAsync(0);
+}
+
 // Loads build scene 0 and runs the after-first-scene initialisers right after its objects exist,
 // in the frame it activates.
 bool LoadFirstScene(engine::headless::HeadlessBackend& backend) {
-    if (engine::SceneManager::sceneCountInBuildSettings() == 0) {
-        engine::Log::Error("The build has no scenes.");
-        return false;
-    }
-    bool loaded = false;
-    const engine::Delegate<void(engine::Scene*, engine::LoadSceneMode)> on_loaded(
-        [&loaded](engine::Scene*, engine::LoadSceneMode) {
-            if (loaded) return;
-            loaded = true;
-            engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
-        });
-    engine::SceneManager::sceneLoaded().Add(on_loaded);
-    auto op = engine::SceneManager::LoadSceneAsync(0);
+    FirstSceneHook hook;
+    auto op = StartFirstScene();
     for (int i = 0; i < 10000 && op && !op->isDone(); ++i) backend.StepFrame();
-    engine::SceneManager::sceneLoaded().Remove(on_loaded);
-    return loaded;
+    return hook.loaded();
 }
 
 WindowOpener& InstalledWindowOpener() {
@@ -98,6 +123,274 @@ const GameBuild* FindBuild(const std::vector<GameBuild>& builds, const ProgramOp
     const auto found = std::find_if(builds.begin(), builds.end(),
                                     [&](const GameBuild& b) { return b.name == options.build; });
     return found == builds.end() ? nullptr : &*found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The replay of a recording.
+
+// A folder of the replay's own for the files a run writes (store state, caches), so that a
+// replay never touches the player's; removed when the replay ends.
+class ReplayFolder {
+public:
+    ReplayFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brumo-replay-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ReplayFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ReplayFolder(const ReplayFolder&) = delete;
+    ReplayFolder& operator=(const ReplayFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The header fields a replay needs, checked; the reason when one is missing or out of range.
+struct ReplayStart {
+    std::string build, version;
+    std::uint32_t seed = 0;
+    double frame_seconds = 0;
+    std::int64_t wall_clock_us = 0;
+    int width = 0, height = 0, orientation = 0;
+    engine::Rect safe_area;
+    bool development = false;
+    nlohmann::json prefs;
+    std::optional<std::string> store_state;
+};
+
+std::optional<std::string> ReadStart(const nlohmann::json& h, ReplayStart& start) {
+    try {
+        start.build = h.at("build").get<std::string>();
+        start.version = h.at("version").get<std::string>();
+        start.seed = h.at("seed").get<std::uint32_t>();
+        start.frame_seconds = h.at("frame_seconds").get<double>();
+        start.wall_clock_us = h.at("wall_clock_us").get<std::int64_t>();
+        start.width = h.at("screen").at(0).get<int>();
+        start.height = h.at("screen").at(1).get<int>();
+        const auto& a = h.at("safe_area");
+        start.safe_area = {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>(),
+                           a.at(3).get<float>()};
+        start.orientation = h.at("orientation").get<int>();
+        start.development = h.at("development").get<bool>();
+        start.prefs = h.at("prefs");
+        if (!start.prefs.is_array()) return std::string("its preference store is not a list");
+        if (!h.at("store_state").is_null()) start.store_state = h["store_state"].get<std::string>();
+    } catch (const nlohmann::json::exception& e) {
+        return std::string("its header is incomplete (") + e.what() + ")";
+    }
+    if (!(start.frame_seconds >= kMinFrameSeconds) || !std::isfinite(start.frame_seconds)) {
+        return std::string("its frame time is out of range");
+    }
+    if (start.width < 1 || start.height < 1 || start.width > 65536 || start.height > 65536) {
+        return std::string("its screen size is out of range");
+    }
+    return std::nullopt;
+}
+
+// The recorded preference store, in memory: a replay never reads or writes the player's file.
+bool RestorePrefs(const nlohmann::json& prefs) {
+    engine::Prefs::OpenInMemory();
+    for (const auto& row : prefs) {
+        if (!row.is_array() || row.size() != 3 || !row[0].is_string() || !row[1].is_string()) {
+            return false;
+        }
+        const std::string key = row[0].get<std::string>();
+        const std::string type = row[1].get<std::string>();
+        if (type == "int" && row[2].is_number_integer()) {
+            engine::Prefs::SetInt(key, row[2].get<int>());
+        } else if (type == "float" && row[2].is_number()) {
+            engine::Prefs::SetFloat(key, row[2].get<float>());
+        } else if (type == "string" && row[2].is_string()) {
+            engine::Prefs::SetString(key, row[2].get<std::string>());
+        } else {
+            return false;
+        }
+    }
+    return engine::Prefs::Save();
+}
+
+// What happened between two frames, again.
+void ApplyEvents(const std::vector<RecordedEvent>& events, RunReplayer& replayer,
+                 engine::headless::HeadlessBackend& backend, Automation& automation) {
+    for (const RecordedEvent& e : events) {
+        switch (e.kind) {
+            case RecordedEvent::Kind::App:
+                replayer.set_injecting(true);
+                if (e.a / 2 == 0) {
+                    backend.Pause(e.a % 2 == 1);
+                } else {
+                    backend.Focus(e.a % 2 == 1);
+                }
+                replayer.set_injecting(false);
+                break;
+            case RecordedEvent::Kind::Screen:
+                backend.SetScreenSize(e.a, e.b);
+                break;
+            case RecordedEvent::Kind::SafeArea:
+                backend.SetSafeArea({e.area[0], e.area[1], e.area[2], e.area[3]});
+                break;
+            case RecordedEvent::Kind::Orientation:
+                engine::Screen::set_orientation(static_cast<engine::ScreenOrientation>(e.a));
+                break;
+            case RecordedEvent::Kind::Command:
+                (void)automation.Execute(e.text);
+                break;
+            case RecordedEvent::Kind::Layout:
+                engine::Canvas::ForceUpdateCanvases();
+                break;
+        }
+    }
+}
+
+std::string Hex8(std::uint32_t v) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
+}
+
+int RunReplay(const std::vector<GameBuild>& builds, const ProgramOptions& options,
+              std::ostream& out) {
+    const std::string& name = options.program_name;
+    std::string error;
+    const std::optional<Recording> recording = ReadRecording(options.replay, error);
+    if (!recording) {
+        std::cerr << name << ": " << error << "\n";
+        return 2;
+    }
+    ReplayStart start;
+    if (const auto problem = ReadStart(recording->header, start)) {
+        std::cerr << name << ": " << options.replay << " is damaged: " << *problem << "\n";
+        return 2;
+    }
+    if (start.version != ProgramVersion()) {
+        if (!options.force) {
+            std::cerr << name << ": " << options.replay << " was recorded by version "
+                      << start.version << " of the program, this is version " << ProgramVersion()
+                      << " (--force replays it anyway)\n";
+            return 2;
+        }
+        std::cerr << name << ": replaying a recording of version " << start.version
+                  << " with version " << ProgramVersion() << " (--force)\n";
+    }
+    const auto build = std::find_if(builds.begin(), builds.end(),
+                                    [&](const GameBuild& b) { return b.name == start.build; });
+    if (build == builds.end()) {
+        std::cerr << name << ": " << options.replay << " is a recording of the build '"
+                  << start.build << "', which this program does not have\n";
+        return 2;
+    }
+    engine::LogType level = engine::LogType::Info;
+    (void)engine::Log::ParseLevel(options.log_level, level);
+
+    engine::headless::HeadlessBackend backend;
+    (void)backend.SetFrameSeconds(start.frame_seconds);
+    std::unique_ptr<ProgramWindow> window;
+    if (options.window) {
+        const WindowOpener opener = InstalledWindowOpener();
+        if (opener == nullptr) {
+            std::cerr << name << ": this program has no window back end\n";
+            return 2;
+        }
+        window = opener({start.width, start.height, start.frame_seconds}, error);
+        if (!window) {
+            std::cerr << name << ": cannot open a window: " << error << "\n";
+            return 1;
+        }
+    }
+    backend.SetScreenSize(start.width, start.height);
+    backend.SetSafeArea(start.safe_area);
+    engine::Screen::set_orientation(static_cast<engine::ScreenOrientation>(start.orientation));
+
+    const ReplayFolder folder;
+    if (folder.path().empty()) {
+        std::cerr << name << ": cannot create a folder for the replay's files\n";
+        return 1;
+    }
+    engine::Application::state().development_build = start.development;
+    engine::Log::SetMinimumLevel(level);
+    engine::Log::AddSink(std::make_shared<engine::StderrSink>());
+    auto capture = std::make_shared<engine::CaptureSink>();
+    engine::Log::AddSink(capture);
+    engine::Resources::SetRoot(std::filesystem::path(options.content) / "Resources");
+    engine::Application::state().persistent_data_path = folder.path().string();
+    engine::Application::state().temporary_cache_path = (folder.path() / "cache").string();
+    const auto finish = [&](int code) {
+        engine::Prefs::Close();
+        window.reset();
+        engine::Log::ClearSinks();
+        return code;
+    };
+    if (!RestorePrefs(start.prefs)) {
+        std::cerr << name << ": " << options.replay << " is damaged: its preference store\n";
+        return finish(2);
+    }
+    engine::Input::Install();
+    const std::string store_path = (folder.path() / "store.json").string();
+    if (start.store_state) std::ofstream(store_path, std::ios::binary) << *start.store_state;
+    sim::store::Install(store_path);
+    engine::Random::InitState(start.seed);
+    engine::WallClock::StopAt(engine::WallClock::Clock::time_point(
+        std::chrono::duration_cast<engine::WallClock::Clock::duration>(
+            std::chrono::microseconds(start.wall_clock_us))));
+
+    RunReplayer replayer(*recording);
+    Automation automation(backend, capture);
+    automation.SetReplaying(true);
+    build->setup();
+    engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
+    const FirstSceneHook first_scene;
+    (void)StartFirstScene();
+    bool closed = false;
+    while (!replayer.done() && replayer.divergedAt() == 0) {
+        ApplyEvents(recording->frames[replayer.next()].before, replayer, backend, automation);
+        if (window) {
+            if (!window->RunFrame()) {
+                closed = true;
+                break;
+            }
+        } else {
+            backend.StepFrame();
+        }
+    }
+    const std::int64_t frames = static_cast<std::int64_t>(recording->frames.size());
+    if (replayer.divergedAt() != 0) {
+        std::cerr << name << ": the replay differs from the recording at frame "
+                  << replayer.divergedAt() << " of " << frames << " (digest "
+                  << Hex8(replayer.actualDigest()) << ", recorded "
+                  << Hex8(replayer.expectedDigest()) << ")\n";
+        backend.Quit();
+        out << DigestState().Text() << std::endl;
+        return finish(1);
+    }
+    if (!closed) ApplyEvents(recording->after, replayer, backend, automation);
+    backend.Quit();
+    const StateDigest final_state = DigestState();
+    out << final_state.Text() << std::endl;
+    if (closed) {
+        std::cerr << name << ": the window was closed after frame " << replayer.next() << " of "
+                  << frames << "\n";
+        return finish(0);
+    }
+    if (!recording->end) {
+        std::cerr << name << ": " << options.replay << " was cut off after frame " << frames
+                  << "; there is no final state to compare\n";
+        return finish(0);
+    }
+    const auto recorded = StateDigest::FromJson(recording->end->value("final", nlohmann::json()));
+    if (!recorded) {
+        std::cerr << name << ": " << options.replay << " is damaged: its final state\n";
+        return finish(2);
+    }
+    if (!(*recorded == final_state)) {
+        std::cerr << name << ": the replay's final state differs from the recording's:\n"
+                  << recorded->Text() << "\n";
+        return finish(1);
+    }
+    return finish(0);
 }
 
 }  // namespace
@@ -147,6 +440,14 @@ std::optional<std::string> CheckOptions(const std::vector<GameBuild>& builds,
         return "--automation-port " + std::to_string(*options.automation_port) +
                " is out of range (1-65535)";
     }
+    if (!options.replay.empty()) {
+        if (!options.record.empty()) return std::string("--record and --replay exclude each other");
+        if (options.frames || options.seconds || options.automation_port) {
+            return std::string(
+                "--replay runs what the recording holds; it takes no --frames, --seconds or "
+                "--automation-port");
+        }
+    }
     return std::nullopt;
 }
 
@@ -156,6 +457,14 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
     if (const auto problem = CheckOptions(builds, options)) {
         std::cerr << options.program_name << ": " << *problem << "\n";
         return 2;
+    }
+    if (!options.replay.empty()) {
+        if (script != nullptr) {
+            std::cerr << options.program_name << ": --replay runs what the recording holds; it "
+                                                 "takes no script\n";
+            return 2;
+        }
+        return RunReplay(builds, options, out);
     }
     engine::LogType level = engine::LogType::Info;
     (void)engine::Log::ParseLevel(options.log_level, level);
@@ -215,7 +524,29 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
     engine::Input::Install();
     // The simulated store keeps its purchases beside the preferences, as a phone's store keeps
     // them outside the game.
-    sim::store::Install((std::filesystem::path(prefs_path).parent_path() / "store.json").string());
+    const std::string store_path =
+        (std::filesystem::path(prefs_path).parent_path() / "store.json").string();
+    std::unique_ptr<RunRecorder> recorder;
+    if (!options.record.empty()) {
+        // A recorded run draws from a seed of its own and reads a wall clock that its frames
+        // move, so that its replay sees the same numbers and times.
+        const std::uint32_t seed = std::random_device{}();
+        engine::Random::InitState(seed);
+        engine::WallClock::StopAt(engine::WallClock::now());
+        recorder = std::make_unique<RunRecorder>();
+        std::string error;
+        if (!recorder->Open(options.record,
+                            StartingState(options.program_name, build->name, options.dt, seed,
+                                          store_path),
+                            error)) {
+            std::cerr << options.program_name << ": " << error << "\n";
+            recorder.reset();
+            engine::Prefs::Close();
+            engine::Log::ClearSinks();
+            return 1;
+        }
+    }
+    sim::store::Install(store_path);
 
     build->setup();
     engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
@@ -224,6 +555,7 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
     if (options.frames) backend.StepFrames(*options.frames);
     if (options.seconds) backend.StepSeconds(*options.seconds);
     Automation automation(backend, capture);
+    automation.SetRecorder(recorder.get());
     const auto done = [&automation] {
         return automation.finished() || engine::Application::quitRequested();
     };
@@ -256,6 +588,16 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
 
     // Closing the window ends the run as quitting does: the quit notification, then the save.
     backend.Quit();
+    if (recorder) {
+        const std::int64_t frames = recorder->frames();
+        if (!recorder->Finish(DigestState())) {
+            engine::Log::Error("The recording " + options.record + " could not be written whole.");
+        } else {
+            engine::Log::Info("Recorded " + std::to_string(frames) + " frames to " +
+                              options.record + ".");
+        }
+        recorder.reset();
+    }
     engine::Prefs::Close();
     window.reset();
     engine::Log::ClearSinks();

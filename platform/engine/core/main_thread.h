@@ -10,6 +10,9 @@ namespace engine {
 // start of each frame, so a posted call runs on the next frame, never inside the poster's stack.
 namespace MainThread {
 void Post(std::function<void()> call);
+// Posts a call as if another thread had: a replay uses it for what a recorded transfer or SDK
+// thread delivered, so that it runs on the frame the recording saw it run.
+void PostAsOtherThread(std::function<void()> call);
 // Runs what was posted before this call; what those calls post runs at the next drain.
 void Drain();
 [[nodiscard]] bool IsMainThread();
