@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <typeinfo>
@@ -21,6 +21,7 @@
 
 #include "engine/core/component_name.h"
 #include "engine/core/game_object.h"
+#include "engine/core/run_journal.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/wall_clock.h"
@@ -30,7 +31,6 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
-#include "engine/core/run_journal.h"
 #include "purchases/billing_manager_base.h"
 #include "replay.h"
 #include "sim/services.h"
@@ -718,9 +718,9 @@ std::string Automation::Execute(std::string_view raw) {
     for (const Command& command : kCommands) {
         if (command.name != parsed.words[0]) continue;
         Session session{backend_, log_.get(), finished_, limits_, recorder_, replaying_};
-        if (recorder_ != nullptr && std::find(std::begin(kRecordedCommands),
-                                              std::end(kRecordedCommands),
-                                              command.name) != std::end(kRecordedCommands)) {
+        if (recorder_ != nullptr &&
+            std::find(std::begin(kRecordedCommands), std::end(kRecordedCommands), command.name) !=
+                std::end(kRecordedCommands)) {
             recorder_->Command(line);
         }
         return command.run(session, parsed, command.usage);

@@ -460,8 +460,9 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
     }
     if (!options.replay.empty()) {
         if (script != nullptr) {
-            std::cerr << options.program_name << ": --replay runs what the recording holds; it "
-                                                 "takes no script\n";
+            std::cerr << options.program_name
+                      << ": --replay runs what the recording holds; it "
+                         "takes no script\n";
             return 2;
         }
         return RunReplay(builds, options, out);
@@ -535,10 +536,10 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
         engine::WallClock::StopAt(engine::WallClock::now());
         recorder = std::make_unique<RunRecorder>();
         std::string error;
-        if (!recorder->Open(options.record,
-                            StartingState(options.program_name, build->name, options.dt, seed,
-                                          store_path),
-                            error)) {
+        if (!recorder->Open(
+                options.record,
+                StartingState(options.program_name, build->name, options.dt, seed, store_path),
+                error)) {
             std::cerr << options.program_name << ": " << error << "\n";
             recorder.reset();
             engine::Prefs::Close();

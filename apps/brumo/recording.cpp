@@ -108,14 +108,10 @@ constexpr int kFramesPerChunk = 60;
 nlohmann::json WebJson(const RecordedWebResponse& w) {
     nlohmann::json headers = nlohmann::json::array();
     for (const auto& [name, value] : w.response.headers) headers.push_back({name, value});
-    return {{"method", w.method},
-            {"url", w.url},
-            {"result", w.response.result},
-            {"code", w.response.response_code},
-            {"body", w.response.body},
-            {"error", w.response.error},
-            {"headers", headers},
-            {"bytes", w.response.downloaded_bytes}};
+    return {{"method", w.method},          {"url", w.url},
+            {"result", w.response.result}, {"code", w.response.response_code},
+            {"body", w.response.body},     {"error", w.response.error},
+            {"headers", headers},          {"bytes", w.response.downloaded_bytes}};
 }
 
 }  // namespace
@@ -357,8 +353,7 @@ std::optional<RecordedWebResponse> ReadWeb(const nlohmann::json& j) {
         w.response.body = j.at("body").get<std::string>();
         w.response.error = j.at("error").get<std::string>();
         for (const auto& h : j.at("headers")) {
-            w.response.headers.emplace_back(h.at(0).get<std::string>(),
-                                            h.at(1).get<std::string>());
+            w.response.headers.emplace_back(h.at(0).get<std::string>(), h.at(1).get<std::string>());
         }
         w.response.downloaded_bytes = j.at("bytes").get<std::uint64_t>();
         return w;
@@ -409,9 +404,9 @@ std::optional<Recording> ReadRecording(const std::string& path, std::string& err
         const std::string_view payload(data.data() + pos + 5, length);
         std::uint32_t stored = 0;
         for (int i = 0; i < 4; ++i) {
-            stored |= static_cast<std::uint32_t>(
-                          static_cast<std::uint8_t>(data[pos + 5 + length + i]))
-                      << (8 * i);
+            stored |=
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[pos + 5 + length + i]))
+                << (8 * i);
         }
         if (Crc32(Crc32(0, &type, 1), payload.data(), payload.size()) != stored) {
             return damaged("checksum mismatch");

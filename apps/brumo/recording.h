@@ -47,9 +47,9 @@ struct RecordedEvent {
         Layout = 0x31,
     };
     Kind kind = Kind::Command;
-    int a = 0, b = 0;     // app event code / orientation; screen width, height
-    float area[4] = {};   // safe area
-    std::string text;     // command line
+    int a = 0, b = 0;    // app event code / orientation; screen width, height
+    float area[4] = {};  // safe area
+    std::string text;    // command line
 };
 
 struct RecordedFrame {

@@ -135,8 +135,8 @@ StateDigest DigestState() {
 }
 
 nlohmann::json StateDigest::ToJson() const {
-    return {{"scene", scene}, {"tree", Hex(tree)},        {"objects", objects},
-            {"prefs", Hex(prefs)}, {"keys", keys}, {"digest", Hex(combined)}};
+    return {{"scene", scene},      {"tree", Hex(tree)}, {"objects", objects},
+            {"prefs", Hex(prefs)}, {"keys", keys},      {"digest", Hex(combined)}};
 }
 
 std::optional<StateDigest> StateDigest::FromJson(const nlohmann::json& j) {
@@ -144,7 +144,8 @@ std::optional<StateDigest> StateDigest::FromJson(const nlohmann::json& j) {
     const auto tree = FromHex(j.value("tree", nlohmann::json()));
     const auto prefs = FromHex(j.value("prefs", nlohmann::json()));
     const auto combined = FromHex(j.value("digest", nlohmann::json()));
-    if (!tree || !prefs || !combined || !j.value("objects", nlohmann::json()).is_number_unsigned() ||
+    if (!tree || !prefs || !combined ||
+        !j.value("objects", nlohmann::json()).is_number_unsigned() ||
         !j.value("keys", nlohmann::json()).is_number_unsigned()) {
         return std::nullopt;
     }
@@ -167,9 +168,8 @@ std::string StateDigest::Text() const {
 // ---------------------------------------------------------------------------------------------
 // [start]
 
-nlohmann::json StartingState(std::string_view program, std::string_view build,
-                             double frame_seconds, std::uint32_t seed,
-                             const std::string& store_state_file) {
+nlohmann::json StartingState(std::string_view program, std::string_view build, double frame_seconds,
+                             std::uint32_t seed, const std::string& store_state_file) {
     nlohmann::json prefs = nlohmann::json::array();
     for (const auto& [key, value] : engine::Prefs::All()) {
         if (const int* i = std::get_if<int>(&value)) {
@@ -182,13 +182,13 @@ nlohmann::json StartingState(std::string_view program, std::string_view build,
     }
     nlohmann::json store_state = nullptr;
     if (std::ifstream in(store_state_file, std::ios::binary); in) {
-        store_state = std::string((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+        store_state =
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     const engine::Rect area = engine::Screen::safeArea();
-    const auto clock_us = std::chrono::floor<std::chrono::microseconds>(
-                              engine::WallClock::now().time_since_epoch())
-                              .count();
+    const auto clock_us =
+        std::chrono::floor<std::chrono::microseconds>(engine::WallClock::now().time_since_epoch())
+            .count();
     return {{"program", program},
             {"version", ProgramVersion()},
             {"build", build},

@@ -1,3 +1,5 @@
+#include "replay.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,6 @@
 #include "game_builds.h"
 #include "program.h"
 #include "recording.h"
-#include "replay.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -196,6 +197,17 @@ TEST_F(ReplayTest, AChangedInputIsReportedAtTheFrameItDiverges) {
         "the replay differs from the recording at frame " + std::to_string(changed) + " of ";
     EXPECT_THAT(replayed.err, HasSubstr(expected)) << replayed.err;
     EXPECT_THAT(replayed.out, HasSubstr("final scene MainMenu"));
+}
+
+// The prize wheel draws from the recorded seed: another seed lands elsewhere.
+TEST_F(ReplayTest, AnotherSeedMakesTheCareerRunDiverge) {
+    Record("career", kCareerFirstStart, "career.rec");
+    brumo_app::Recording recording = Read("career.rec");
+    recording.header["seed"] = recording.header["seed"].get<std::uint32_t>() ^ 0x5a5a5a5au;
+    Write("seed.rec", recording);
+    const Replayed replayed = Replay("seed.rec");
+    EXPECT_EQ(replayed.code, 1);
+    EXPECT_THAT(replayed.err, HasSubstr("the replay differs from the recording at frame "));
 }
 
 // Files that are no whole recording of this program are refused with the reason; a cut-off one

@@ -58,9 +58,10 @@ std::vector<Call> TakePlanned(Queue& q, const std::vector<std::uint32_t>& plan) 
             std::count_if(q.calls.begin(), q.calls.end(), [](const Call& c) { return c.foreign; }));
     };
     if (!q.arrived.wait_for(lock, kReplayWait, [&] { return foreign_count() >= plan.size(); })) {
-        Log::Error("Replay: a call from another thread that the recording ran here did not "
-                   "arrive within " +
-                   std::to_string(kReplayWait.count()) + " s");
+        Log::Error(
+            "Replay: a call from another thread that the recording ran here did not "
+            "arrive within " +
+            std::to_string(kReplayWait.count()) + " s");
     }
     std::vector<Call> mine, theirs, later;
     for (Call& c : q.calls) {

@@ -61,9 +61,8 @@ void WallClock::SetOverride(std::int64_t utc_seconds) {
 }
 
 void WallClock::StopAt(Clock::time_point time) {
-    g_fixed_us.store(
-        std::chrono::floor<std::chrono::microseconds>(time.time_since_epoch()).count(),
-        std::memory_order_relaxed);
+    g_fixed_us.store(std::chrono::floor<std::chrono::microseconds>(time.time_since_epoch()).count(),
+                     std::memory_order_relaxed);
 }
 
 std::optional<std::int64_t> WallClock::override_value() {

@@ -43,8 +43,8 @@ public:
         Outcome o;
         const bool known = r.result > static_cast<int>(WebRequest::Result::InProgress) &&
                            r.result <= static_cast<int>(WebRequest::Result::Aborted);
-        o.result = known ? static_cast<WebRequest::Result>(r.result)
-                         : WebRequest::Result::ConnectionError;
+        o.result =
+            known ? static_cast<WebRequest::Result>(r.result) : WebRequest::Result::ConnectionError;
         o.response_code = r.response_code;
         o.body = std::move(r.body);
         o.error = std::move(r.error);
