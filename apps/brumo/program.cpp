@@ -361,7 +361,11 @@ int RunReplay(const std::vector<GameBuild>& builds, const ProgramOptions& option
         std::cerr << name << ": the replay differs from the recording at frame "
                   << replayer.divergedAt() << " of " << frames << " (digest "
                   << Hex8(replayer.actualDigest()) << ", recorded "
-                  << Hex8(replayer.expectedDigest()) << ")\n";
+                  << Hex8(replayer.expectedDigest()) << ")";
+        if (replayer.lastTreeMatch() + 1 < replayer.divergedAt()) {
+            std::cerr << "; the object tree last agreed at frame " << replayer.lastTreeMatch();
+        }
+        std::cerr << "\n";
         backend.Quit();
         out << DigestState().Text() << std::endl;
         return finish(1);
@@ -535,6 +539,7 @@ int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& optio
         engine::Random::InitState(seed);
         engine::WallClock::StopAt(engine::WallClock::now());
         recorder = std::make_unique<RunRecorder>();
+        recorder->set_realClock(options.window && !options.fixed_dt);
         std::string error;
         if (!recorder->Open(
                 options.record,

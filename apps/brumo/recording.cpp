@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -17,28 +18,38 @@ namespace brumo_app {
 
 namespace {
 
+// CRC-32 (the polynomial of zip and PNG), four bytes a step: a chunk's checksum is computed as
+// the recording runs.
 std::uint32_t Crc32(std::uint32_t crc, const char* data, std::size_t size) {
-    static const std::array<std::uint32_t, 256> kTable = [] {
-        std::array<std::uint32_t, 256> table{};
+    static const auto kTables = [] {
+        std::array<std::array<std::uint32_t, 256>, 4> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            t[0][i] = c;
         }
-        return table;
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            for (std::size_t k = 1; k < 4; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+        }
+        return t;
     }();
+    const auto byte = [data](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[i]));
+    };
     crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc = kTable[(crc ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        crc ^= byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24;
+        crc = kTables[3][crc & 0xFF] ^ kTables[2][(crc >> 8) & 0xFF] ^
+              kTables[1][(crc >> 16) & 0xFF] ^ kTables[0][crc >> 24];
     }
+    for (; i < size; ++i) crc = kTables[0][(crc ^ byte(i)) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
 void PutU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void PutU64(std::string& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 void PutF32(std::string& out, float v) { PutU32(out, std::bit_cast<std::uint32_t>(v)); }
 void PutVarint(std::string& out, std::uint64_t v) {
@@ -103,7 +114,12 @@ private:
     bool bad_ = false;
 };
 
-constexpr int kFramesPerChunk = 60;
+// Three seconds of frames at 60 a second: what a crash may lose, against the cost of a write
+// (a system call) per chunk, which every frame of a recorded run shares.
+// Frame times the recorder rounds to whole microseconds read back as exactly this double.
+double FromMicros(std::uint64_t micros) { return static_cast<double>(micros) / 1e6; }
+
+constexpr int kFramesPerChunk = 180;
 
 nlohmann::json WebJson(const RecordedWebResponse& w) {
     nlohmann::json headers = nlohmann::json::array();
@@ -197,14 +213,29 @@ void RecordingWriter::Input(const engine::JournalInput& input) {
 }
 
 void RecordingWriter::Frame(double seconds, std::uint32_t digest) {
+    // One append a frame: this runs every frame of a recorded run.
+    char record[14];
+    std::size_t n = 0;
+    const double micros = std::round(seconds * 1e6);
     if (seconds == last_seconds_) {
-        frames_ += '\x01';
+        record[n++] = '\x01';
+    } else if (micros >= 0 && micros < 1e12 &&
+               FromMicros(static_cast<std::uint64_t>(micros)) == seconds) {
+        // A real clock's frame times, rounded to the microsecond as they are taken: a varint.
+        record[n++] = '\x03';
+        for (auto v = static_cast<std::uint64_t>(micros);; v >>= 7) {
+            record[n++] = static_cast<char>(v >= 0x80 ? (v & 0x7F) | 0x80 : v);
+            if (v < 0x80) break;
+        }
+        last_seconds_ = seconds;
     } else {
-        frames_ += '\x02';
-        PutU64(frames_, std::bit_cast<std::uint64_t>(seconds));
+        record[n++] = '\x02';
+        const auto bits = std::bit_cast<std::uint64_t>(seconds);
+        for (int i = 0; i < 8; ++i) record[n++] = static_cast<char>((bits >> (8 * i)) & 0xFF);
         last_seconds_ = seconds;
     }
-    PutU32(frames_, digest);
+    for (int i = 0; i < 4; ++i) record[n++] = static_cast<char>((digest >> (8 * i)) & 0xFF);
+    frames_.append(record, n);
     if (++buffered_frames_ >= kFramesPerChunk) FlushFrames();
 }
 
@@ -264,7 +295,9 @@ bool ReadFrames(std::string_view payload, Recording& r, RecordedFrame& open, dou
         switch (tag) {
             case 0x01:
             case 0x02:
+            case 0x03:
                 if (tag == 0x02) seconds = in.F64();
+                if (tag == 0x03) seconds = FromMicros(in.Varint());
                 if (seconds < 0) return false;  // a first frame must give its time
                 open.seconds = seconds;
                 open.digest = in.U32();

@@ -19,13 +19,14 @@ namespace brumo_app {
 // payload, so a damaged byte anywhere is found and a crash loses at most the last chunk.
 //   'H' header, JSON: program, version, build, seed, frame time, wall clock, screen, the starting
 //       preference store and the simulated store's state. Once, first.
-//   'F' frames, binary: the records of about a second of frames (below).
+//   'F' frames, binary: the records of about three seconds of frames (below).
 //   'W' web response, JSON: method, url and the answer a transfer gave.
 //   'E' end, JSON: frame count and the final state's digest. Last; absent when the run was cut.
 // Frame records (varint = unsigned LEB128; f32/f64/u32 little-endian): what happened between
 // two frames first, then what the frame took in, then the frame itself, which ends its records:
 //   0x01 frame, same frame time as the previous one: u32 digest
 //   0x02 frame with a frame time of its own: f64 seconds, u32 digest
+//   0x03 frame with a frame time in whole microseconds: varint, u32 digest
 //   0x10 key down: varint key   0x11 key up: varint key   0x12 tap: f32 x, f32 y
 //   0x13 typed text: varint length, UTF-8
 //   0x14 calls from other threads in this frame's main-thread drain: varint count, varint places
@@ -87,7 +88,7 @@ public:
     void Event(const RecordedEvent& event);
     void Foreign(const std::vector<std::uint32_t>& places);
     void Input(const engine::JournalInput& input);
-    // Ends the current frame; chunks go to the file about once a second of play.
+    // Ends the current frame; chunks go to the file every three seconds of play or so.
     void Frame(double seconds, std::uint32_t digest);
     void Web(const RecordedWebResponse& response);
     // Writes what is buffered and the end chunk (none for nullopt: a cut-off run), and closes

@@ -6,13 +6,17 @@
 
 #include "replay.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/wall_clock.h"
 #include "engine/core/world.h"
@@ -52,17 +56,36 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t value) {
 
 std::uint64_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// One cheap step of the tree hash: a multiply and a shift, so the walk costs a few nanoseconds
+// an object and can run every frame.
+std::uint64_t Step(std::uint64_t h, std::uint64_t value) {
+    h = (h ^ value) * 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 32);
+}
+
+// A name by its length and its first and last eight bytes (names differ at their ends: "Enemy",
+// "Enemy (1)", "Level_12").
+std::uint64_t NameWord(const std::string& name) {
+    std::uint64_t head = 0, tail = 0;
+    const std::size_t n = name.size();
+    std::memcpy(&head, name.data(), std::min<std::size_t>(n, 8));
+    if (n > 8)
+        std::memcpy(&tail, name.data() + n - std::min<std::size_t>(n - 8, 8),
+                    std::min<std::size_t>(n - 8, 8));
+    return head ^ (tail << 29 | tail >> 35) ^ (static_cast<std::uint64_t>(n) << 56);
+}
+
 void HashObject(const engine::GameObject& go, std::uint64_t& h, std::size_t& count) {
     ++count;
-    h = Mix(h, Fnv(kFnvOffset, go.name()));
     const engine::Transform& t = go.transform();
     const engine::Vector3 p = t.localPosition;
-    h = Mix(h, (go.activeSelf() ? 1u : 0u) | (go.components().size() << 1) |
-                   (static_cast<std::uint64_t>(t.childCount()) << 32));
-    h = Mix(h, Bits(p.x) | (Bits(p.y) << 32));
-    h = Mix(h, Bits(p.z));
+    h = Step(h, NameWord(go.name()));
+    h = Step(h, (go.activeSelf() ? 1u : 0u) | (go.components().size() << 1) |
+                    (static_cast<std::uint64_t>(t.childCount()) << 32));
+    h = Step(h, Bits(p.x) | (Bits(p.y) << 32));
+    h = Step(h, Bits(p.z));
     if (const engine::RectTransform* rect = go.rectTransform()) {
-        h = Mix(h, Bits(rect->anchoredPosition.x) | (Bits(rect->anchoredPosition.y) << 32));
+        h = Step(h, Bits(rect->anchoredPosition.x) | (Bits(rect->anchoredPosition.y) << 32));
     }
     for (int i = 0; i < t.childCount(); ++i) HashObject(t.GetChild(i)->gameObject(), h, count);
 }
@@ -103,6 +126,19 @@ std::optional<std::uint64_t> FromHex(const nlohmann::json& j) {
 RunRecorder* g_recorder = nullptr;
 RunReplayer* g_replayer = nullptr;
 
+// One frame's digest: the running hash with the frame's preference changes, and the tree on
+// every kTreeDigestFrames-th frame and when the active scene changed. True when the tree was in.
+bool FoldFrame(std::uint64_t& running, std::uint64_t& prefs_changes, std::int64_t frame,
+               const engine::Scene*& scene) {
+    const engine::Scene* active = engine::SceneManager::GetActiveScene();
+    const bool tree = frame % kTreeDigestFrames == 0 || active != scene;
+    scene = active;
+    running = Mix(running, prefs_changes ^ engine::Random::Fingerprint());
+    if (tree) running = Mix(running, TreeHash());
+    prefs_changes = 0;
+    return tree;
+}
+
 void EndOfFrameHook() {
     if (g_recorder != nullptr) g_recorder->EndFrame();
     if (g_replayer != nullptr) g_replayer->EndFrame();
@@ -115,7 +151,10 @@ std::uint64_t TreeHash(std::size_t* objects) {
     std::size_t count = 0;
     const engine::Scene* active = engine::SceneManager::GetActiveScene();
     h = Mix(h, Fnv(kFnvOffset, active != nullptr ? active->name() : std::string()));
-    for (const engine::GameObject* root : engine::AllRootObjects()) HashObject(*root, h, count);
+    // Kept between frames: the walk allocates nothing once it has grown.
+    static std::vector<engine::GameObject*> roots;
+    engine::AllRootObjects(roots);
+    for (const engine::GameObject* root : roots) HashObject(*root, h, count);
     if (objects != nullptr) *objects = count;
     return h;
 }
@@ -237,7 +276,7 @@ void RunRecorder::Layout() { writer_.Event({RecordedEvent::Kind::Layout, 0, 0, {
 
 // Screen changes are noted as the frame that first sees them starts.
 void RunRecorder::NoteScreen() {
-    if (engine::Screen::width() != width_ || engine::Screen::height() != height_) {
+    if (engine::Screen::width() != width_ || engine::Screen::height() != height_) [[unlikely]] {
         width_ = engine::Screen::width();
         height_ = engine::Screen::height();
         writer_.Event({RecordedEvent::Kind::Screen, width_, height_, {}, {}});
@@ -258,6 +297,9 @@ void RunRecorder::NoteScreen() {
 
 double RunRecorder::FrameSeconds(double live) {
     NoteScreen();
+    if (real_clock_ && live > 0 && live < 1e6) {
+        live = static_cast<double>(std::llround(live * 1e6)) / 1e6;
+    }
     seconds_ = live;
     engine::WallClock::Advance(live);
     return live;
@@ -286,9 +328,8 @@ void RunRecorder::WebResponse(std::string_view method, std::string_view url,
 }
 
 void RunRecorder::EndFrame() {
-    running_ = Mix(Mix(running_, TreeHash()), prefs_changes_);
-    prefs_changes_ = 0;
     ++frames_;
+    (void)FoldFrame(running_, prefs_changes_, frames_, scene_);
     writer_.Frame(seconds_, static_cast<std::uint32_t>(running_));
 }
 
@@ -351,17 +392,20 @@ bool RunReplayer::ReplayWebRequest(std::string_view method, std::string_view url
 }
 
 void RunReplayer::EndFrame() {
-    running_ = Mix(Mix(running_, TreeHash()), prefs_changes_);
-    prefs_changes_ = 0;
     if (!in_frame_) return;
     in_frame_ = false;
+    const auto frame = static_cast<std::int64_t>(next_ + 1);
+    const bool tree = FoldFrame(running_, prefs_changes_, frame, scene_);
     const auto digest = static_cast<std::uint32_t>(running_);
     const std::uint32_t recorded = recording_.frames[next_].digest;
     ++next_;
-    if (diverged_at_ == 0 && digest != recorded) {
-        diverged_at_ = static_cast<std::int64_t>(next_);
+    if (diverged_at_ != 0) return;
+    if (digest != recorded) {
+        diverged_at_ = frame;
         expected_ = recorded;
         actual_ = digest;
+    } else if (tree) {
+        last_tree_match_ = frame;
     }
 }
 

@@ -12,10 +12,20 @@
 #include "engine/core/run_journal.h"
 #include "recording.h"
 
+namespace engine {
+class Scene;
+}  // namespace engine
+
 namespace brumo_app {
 
 // The program's version, which a recording carries and a replay checks.
 [[nodiscard]] std::string_view ProgramVersion();
+
+// A frame's digest folds in, every frame, the preference changes and the random numbers drawn,
+// and the object tree every kTreeDigestFrames frames (and on every frame the active scene
+// changes): walking the whole tree every frame would cost a frame of a level more than
+// recording may add. A difference in the tree alone therefore shows on the next such frame.
+inline constexpr std::int64_t kTreeDigestFrames = 12;
 
 // The state a run ends in, as a replay prints it and a recording keeps it: the active scene, a
 // hash of the object tree (names, active flags, components, positions, in hierarchy order) and
@@ -35,7 +45,7 @@ struct StateDigest {
     bool operator==(const StateDigest&) const = default;
 };
 
-// Hash of the object tree as it stands (cheap enough for every frame).
+// Hash of the object tree as it stands.
 [[nodiscard]] std::uint64_t TreeHash(std::size_t* objects = nullptr);
 [[nodiscard]] StateDigest DigestState();
 
@@ -54,6 +64,9 @@ public:
     RunRecorder& operator=(const RunRecorder&) = delete;
 
     bool Open(const std::string& path, const nlohmann::json& header, std::string& error);
+    // Frames on a real clock (the window's): their times are rounded to the microsecond as they
+    // are taken, so that each is a few bytes in the file. A fixed step is kept as it is.
+    void set_realClock(bool real_clock) { real_clock_ = real_clock; }
     // An automation command that changes the game between frames (replayed as it was given).
     void Command(std::string_view line);
     // A layout pass between frames (the automation lays out before it taps).
@@ -81,9 +94,11 @@ private:
 
     RecordingWriter writer_;
     double seconds_ = 0;
+    bool real_clock_ = false;
     std::uint64_t running_ = 0;
     std::uint64_t prefs_changes_ = 0;
     std::int64_t frames_ = 0;
+    const engine::Scene* scene_ = nullptr;
     int width_ = -1, height_ = -1, orientation_ = -1;
     float safe_area_[4] = {-1, -1, -1, -1};
 };
@@ -101,8 +116,10 @@ public:
     // The frame about to run (0-based), and whether one is left.
     [[nodiscard]] std::size_t next() const { return next_; }
     [[nodiscard]] bool done() const { return next_ >= recording_.frames.size(); }
-    // The first frame (1-based) whose digest differed, or 0.
+    // The first frame (1-based) whose digest differed, or 0; and the last frame before it whose
+    // digest held the object tree (0: none), after which the runs parted.
     [[nodiscard]] std::int64_t divergedAt() const { return diverged_at_; }
+    [[nodiscard]] std::int64_t lastTreeMatch() const { return last_tree_match_; }
     [[nodiscard]] std::uint32_t expectedDigest() const { return expected_; }
     [[nodiscard]] std::uint32_t actualDigest() const { return actual_; }
     // While set, application events come from the replay itself (not shut out).
@@ -130,7 +147,9 @@ private:
     std::uint64_t running_ = 0;
     std::uint64_t prefs_changes_ = 0;
     std::int64_t diverged_at_ = 0;
+    std::int64_t last_tree_match_ = 0;
     std::uint32_t expected_ = 0, actual_ = 0;
+    const engine::Scene* scene_ = nullptr;
 };
 
 }  // namespace brumo_app

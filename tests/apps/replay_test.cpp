@@ -193,9 +193,14 @@ TEST_F(ReplayTest, AChangedInputIsReportedAtTheFrameItDiverges) {
 
     const Replayed replayed = Replay("changed.rec");
     EXPECT_EQ(replayed.code, 1);
-    const std::string expected =
-        "the replay differs from the recording at frame " + std::to_string(changed) + " of ";
-    EXPECT_THAT(replayed.err, HasSubstr(expected)) << replayed.err;
+    const std::string said = "the replay differs from the recording at frame ";
+    const auto at = replayed.err.find(said);
+    ASSERT_NE(at, std::string::npos) << replayed.err;
+    const auto frame = static_cast<std::size_t>(std::stoul(replayed.err.substr(at + said.size())));
+    // The tap's frame or, when only the object tree differs, the next frame the tree is in the
+    // digest (the scene change the tap made in the recording is such a frame).
+    EXPECT_GE(frame, changed);
+    EXPECT_LE(frame, changed + static_cast<std::size_t>(brumo_app::kTreeDigestFrames));
     EXPECT_THAT(replayed.out, HasSubstr("final scene MainMenu"));
 }
 
