@@ -700,6 +700,12 @@ constexpr Command kCommands[] = {
 
 void SetScreenshotWriter(ScreenshotWriter writer) { InstalledScreenshotWriter() = writer; }
 
+bool IsRecordedCommand(std::string_view line) {
+    const std::vector<std::string> words = Split(line);
+    return !words.empty() && std::find(std::begin(kRecordedCommands), std::end(kRecordedCommands),
+                                       words[0]) != std::end(kRecordedCommands);
+}
+
 Automation::Automation(engine::headless::HeadlessBackend& backend,
                        std::shared_ptr<engine::CaptureSink> log)
     : Automation(backend, std::move(log), Limits{}) {}

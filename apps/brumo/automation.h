@@ -26,6 +26,9 @@ inline constexpr double kMinFrameSeconds = 1e-5;
 // escape or a backslash at the end.
 [[nodiscard]] std::optional<std::string> UnescapeText(std::string_view text);
 
+// Whether a recording keeps `line` as a command to run again (see Automation::SetRecorder).
+[[nodiscard]] bool IsRecordedCommand(std::string_view line);
+
 // Writes a picture of what the engine holds as a PNG file: "" once written, else why not. A
 // program that links a renderer (the desktop back end) sets it before it runs; without one the
 // `screenshot FILE` command answers an error. Main thread only.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -162,31 +163,75 @@ struct ReplayStart {
     std::optional<std::string> store_state;
 };
 
+// A whole number of the header within [low, high], or nullopt (a float or a number out of range
+// would not convert safely).
+std::optional<std::int64_t> Whole(const nlohmann::json& j, std::int64_t low, std::int64_t high) {
+    if (!j.is_number_integer()) return std::nullopt;
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) {
+        return std::nullopt;
+    }
+    const auto v = j.get<std::int64_t>();
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
+std::optional<float> Finite(const nlohmann::json& j) {
+    if (!j.is_number()) return std::nullopt;
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 1e9) return std::nullopt;
+    return static_cast<float>(v);
+}
+
 std::optional<std::string> ReadStart(const nlohmann::json& h, ReplayStart& start) {
-    try {
-        start.build = h.at("build").get<std::string>();
-        start.version = h.at("version").get<std::string>();
-        start.seed = h.at("seed").get<std::uint32_t>();
-        start.frame_seconds = h.at("frame_seconds").get<double>();
-        start.wall_clock_us = h.at("wall_clock_us").get<std::int64_t>();
-        start.width = h.at("screen").at(0).get<int>();
-        start.height = h.at("screen").at(1).get<int>();
-        const auto& a = h.at("safe_area");
-        start.safe_area = {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>(),
-                           a.at(3).get<float>()};
-        start.orientation = h.at("orientation").get<int>();
-        start.development = h.at("development").get<bool>();
-        start.prefs = h.at("prefs");
-        if (!start.prefs.is_array()) return std::string("its preference store is not a list");
-        if (!h.at("store_state").is_null()) start.store_state = h["store_state"].get<std::string>();
-    } catch (const nlohmann::json::exception& e) {
-        return std::string("its header is incomplete (") + e.what() + ")";
+    const auto field = [&h](const char* key) -> const nlohmann::json& {
+        static const nlohmann::json kNull;
+        const auto it = h.find(key);
+        return it == h.end() ? kNull : *it;
+    };
+    if (!field("build").is_string() || !field("version").is_string()) {
+        return std::string("its header names no build or version");
     }
-    if (!(start.frame_seconds >= kMinFrameSeconds) || !std::isfinite(start.frame_seconds)) {
+    start.build = field("build").get<std::string>();
+    start.version = field("version").get<std::string>();
+    const auto seed = Whole(field("seed"), 0, 0xFFFFFFFFll);
+    // 1970 to about 2250: far beyond any real clock, within what the clock's type holds.
+    const auto clock = Whole(field("wall_clock_us"), 0, 8'800'000'000'000'000ll);
+    const auto orientation = Whole(field("orientation"), 0, 4);
+    const nlohmann::json& screen = field("screen");
+    const nlohmann::json& area = field("safe_area");
+    if (!seed || !clock || !orientation || !field("frame_seconds").is_number() ||
+        !field("development").is_boolean() || !screen.is_array() || screen.size() != 2 ||
+        !area.is_array() || area.size() != 4) {
+        return std::string("its header is incomplete");
+    }
+    start.seed = static_cast<std::uint32_t>(*seed);
+    start.wall_clock_us = *clock;
+    start.orientation = static_cast<int>(*orientation);
+    start.frame_seconds = field("frame_seconds").get<double>();
+    start.development = field("development").get<bool>();
+    const auto width = Whole(screen[0], 1, 65536);
+    const auto height = Whole(screen[1], 1, 65536);
+    if (!width || !height) return std::string("its screen size is out of range");
+    start.width = static_cast<int>(*width);
+    start.height = static_cast<int>(*height);
+    float a[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto v = Finite(area[i]);
+        if (!v) return std::string("its safe area is out of range");
+        a[i] = *v;
+    }
+    start.safe_area = {a[0], a[1], a[2], a[3]};
+    start.prefs = field("prefs");
+    if (!start.prefs.is_array()) return std::string("its preference store is not a list");
+    const nlohmann::json& store = field("store_state");
+    if (store.is_string()) {
+        start.store_state = store.get<std::string>();
+    } else if (!store.is_null()) {
+        return std::string("its store state is not a text");
+    }
+    if (!(start.frame_seconds >= kMinFrameSeconds) || !std::isfinite(start.frame_seconds) ||
+        start.frame_seconds > 3600) {
         return std::string("its frame time is out of range");
-    }
-    if (start.width < 1 || start.height < 1 || start.width > 65536 || start.height > 65536) {
-        return std::string("its screen size is out of range");
     }
     return std::nullopt;
 }
@@ -200,10 +245,14 @@ bool RestorePrefs(const nlohmann::json& prefs) {
         }
         const std::string key = row[0].get<std::string>();
         const std::string type = row[1].get<std::string>();
-        if (type == "int" && row[2].is_number_integer()) {
-            engine::Prefs::SetInt(key, row[2].get<int>());
-        } else if (type == "float" && row[2].is_number()) {
-            engine::Prefs::SetFloat(key, row[2].get<float>());
+        const auto whole =
+            Whole(row[2], std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        const bool real = row[2].is_number() && std::isfinite(row[2].get<double>()) &&
+                          std::fabs(row[2].get<double>()) <= std::numeric_limits<float>::max();
+        if (type == "int" && whole) {
+            engine::Prefs::SetInt(key, static_cast<int>(*whole));
+        } else if (type == "float" && real) {
+            engine::Prefs::SetFloat(key, static_cast<float>(row[2].get<double>()));
         } else if (type == "string" && row[2].is_string()) {
             engine::Prefs::SetString(key, row[2].get<std::string>());
         } else {
@@ -237,7 +286,13 @@ void ApplyEvents(const std::vector<RecordedEvent>& events, RunReplayer& replayer
                 engine::Screen::set_orientation(static_cast<engine::ScreenOrientation>(e.a));
                 break;
             case RecordedEvent::Kind::Command:
-                (void)automation.Execute(e.text);
+                // Only what a recording writes: a file names no other command to run.
+                if (IsRecordedCommand(e.text)) {
+                    (void)automation.Execute(e.text);
+                } else {
+                    engine::Log::Warning("Replay: skipped a command a recording does not hold: " +
+                                         EscapeText(e.text));
+                }
                 break;
             case RecordedEvent::Kind::Layout:
                 engine::Canvas::ForceUpdateCanvases();

@@ -298,7 +298,8 @@ bool ReadFrames(std::string_view payload, Recording& r, RecordedFrame& open, dou
             case 0x03:
                 if (tag == 0x02) seconds = in.F64();
                 if (tag == 0x03) seconds = FromMicros(in.Varint());
-                if (seconds < 0) return false;  // a first frame must give its time
+                // A first frame must give its time; an hour a frame is more than any clock gives.
+                if (!(seconds >= 0 && seconds <= 3600)) return false;
                 open.seconds = seconds;
                 open.digest = in.U32();
                 r.frames.push_back(std::move(open));
@@ -317,6 +318,7 @@ bool ReadFrames(std::string_view payload, Recording& r, RecordedFrame& open, dou
             case 0x12: {
                 const float x = in.F32();
                 const float y = in.F32();
+                if (!std::isfinite(x) || !std::isfinite(y)) return false;
                 open.input.events.push_back({engine::JournalInput::Kind::Tap, 0, {x, y}});
                 break;
             }
@@ -336,7 +338,7 @@ bool ReadFrames(std::string_view payload, Recording& r, RecordedFrame& open, dou
                 RecordedEvent e;
                 e.kind = static_cast<RecordedEvent::Kind>(tag);
                 e.a = in.U8();
-                if (e.a > 3) return false;
+                if (e.a > (tag == 0x20 ? 3 : 4)) return false;  // app events; orientations
                 open.before.push_back(e);
                 break;
             }
@@ -354,7 +356,10 @@ bool ReadFrames(std::string_view payload, Recording& r, RecordedFrame& open, dou
             case 0x22: {
                 RecordedEvent e;
                 e.kind = RecordedEvent::Kind::SafeArea;
-                for (float& v : e.area) v = in.F32();
+                for (float& v : e.area) {
+                    v = in.F32();
+                    if (!std::isfinite(v)) return false;
+                }
                 open.before.push_back(e);
                 break;
             }
@@ -376,13 +381,44 @@ bool ReadFrames(std::string_view payload, Recording& r, RecordedFrame& open, dou
     return true;
 }
 
+// The parser recurses per level: a hostile file must not run it out of stack.
+bool ShallowJson(std::string_view text) {
+    constexpr int kMaxDepth = 32;
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::optional<RecordedWebResponse> ReadWeb(const nlohmann::json& j) {
     try {
         RecordedWebResponse w;
         w.method = j.at("method").get<std::string>();
         w.url = j.at("url").get<std::string>();
-        w.response.result = j.at("result").get<int>();
-        w.response.response_code = j.at("code").get<long>();
+        if (!j.at("result").is_number_integer() || !j.at("code").is_number_integer() ||
+            !j.at("bytes").is_number_unsigned()) {
+            return std::nullopt;
+        }
+        const auto result = j["result"].get<std::int64_t>();
+        const auto code = j["code"].get<std::int64_t>();
+        if (result < 0 || result > 100 || code < 0 || code > 999) return std::nullopt;
+        w.response.result = static_cast<int>(result);
+        w.response.response_code = static_cast<long>(code);
         w.response.body = j.at("body").get<std::string>();
         w.response.error = j.at("error").get<std::string>();
         for (const auto& h : j.at("headers")) {
@@ -404,6 +440,11 @@ std::optional<Recording> ReadRecording(const std::string& path, std::string& err
         return std::nullopt;
     }
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseRecording(data, path, error);
+}
+
+std::optional<Recording> ParseRecording(std::string_view data, const std::string& path,
+                                        std::string& error) {
     if (data.size() < sizeof kRecordingMagic + 1 ||
         std::memcmp(data.data(), kRecordingMagic, sizeof kRecordingMagic) != 0) {
         error = path + " is not a Brumo recording";
@@ -447,6 +488,7 @@ std::optional<Recording> ReadRecording(const std::string& path, std::string& err
         if (!has_header && type != 'H') return damaged("the header is missing");
         nlohmann::json json;
         if (type == 'H' || type == 'W' || type == 'E') {
+            if (!ShallowJson(payload)) return damaged("JSON nested too deep");
             json = nlohmann::json::parse(payload, nullptr, false);
             if (json.is_discarded() || !json.is_object()) return damaged("unreadable JSON");
         }

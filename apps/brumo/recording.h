@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,9 @@ struct Recording {
 // Reads a whole recording; nullopt with the reason in `error` for a file that cannot be read,
 // is no recording ("... is not a Brumo recording"), has another format or is damaged.
 [[nodiscard]] std::optional<Recording> ReadRecording(const std::string& path, std::string& error);
+// The same from the file's bytes; `name` begins the messages.
+[[nodiscard]] std::optional<Recording> ParseRecording(std::string_view data,
+                                                      const std::string& name, std::string& error);
 
 // Writes a recording as it happens: the header at once, frames in chunks, the end on Finish.
 // Main thread only.

@@ -102,7 +102,11 @@ void JournalFrame(RunJournal& journal, std::vector<Injection>& batch, std::size_
                           : e.kind == JournalInput::Kind::KeyUp ? Injection::Kind::Up
                                                                 : Injection::Kind::Tap;
         const auto key = static_cast<KeyCode>(e.key);
-        if (kind != Injection::Kind::Tap && !ValidKey(key)) continue;  // from a damaged file
+        // What a replayed file gives is checked as an injection is.
+        if (kind != Injection::Kind::Tap && !ValidKey(key)) continue;
+        if (kind == Injection::Kind::Tap &&
+            (!std::isfinite(e.point.x) || !std::isfinite(e.point.y)))
+            continue;
         batch.push_back({kind, kind == Injection::Kind::Tap ? KeyCode::None : key, e.point});
     }
 }
