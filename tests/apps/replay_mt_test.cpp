@@ -1,3 +1,5 @@
+// Recorded and replayed runs of the shipped builds, with the simulated store and ads threads
+// delivering callbacks: built into the threaded tests so it also runs under ThreadSanitizer.
 #include "replay.h"
 
 #include <cstdlib>
