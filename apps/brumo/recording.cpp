@@ -521,6 +521,14 @@ std::optional<Recording> ParseRecording(std::string_view data, const std::string
     if (!open.foreign.empty() || !open.input.events.empty() || !open.input.typed.empty()) {
         return damaged("input after the last frame");
     }
+    if (r.end) {
+        const auto frames = r.end->find("frames");
+        if (frames == r.end->end() || !frames->is_number_unsigned() ||
+            frames->get<std::uint64_t>() != r.frames.size()) {
+            return damaged("its end does not count the " + std::to_string(r.frames.size()) +
+                           " frames it holds");
+        }
+    }
     r.after = std::move(open.before);
     return r;
 }
