@@ -1,7 +1,5 @@
 // Recorded and replayed runs of the shipped builds, with the simulated store and ads threads
 // delivering callbacks: built into the threaded tests so it also runs under ThreadSanitizer.
-#include "replay.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +11,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "automation.h"
 #include "engine/core/static_reset.h"
 #include "game_builds.h"
 #include "program.h"
 #include "recording.h"
+#include "replay.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -264,6 +264,28 @@ TEST_F(ReplayTest, DamagedForeignAndOtherVersionFilesAreRefused) {
             EXPECT_THAT(replayed.out, HasSubstr("final scene Level_1"));
         }
     }
+}
+
+// A file names the commands it runs again: only those a recording keeps, never another (a
+// screenshot would write wherever the file said).
+std::string g_screenshot;
+
+TEST_F(ReplayTest, AReplayRunsOnlyTheCommandsARecordingKeeps) {
+    Record("brawler", kBrawlerPlay, "play.rec");
+    brumo_app::Recording recording = Read("play.rec");
+    brumo_app::RecordedEvent e;
+    e.kind = brumo_app::RecordedEvent::Kind::Command;
+    e.text = "screenshot /somewhere/else.png";
+    recording.after.push_back(e);
+    Write("extra.rec", recording);
+    brumo_app::SetScreenshotWriter([](const std::string& file) {
+        g_screenshot = file;
+        return std::string();
+    });
+    const Replayed replayed = Replay("extra.rec");
+    brumo_app::SetScreenshotWriter(nullptr);
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(g_screenshot, "") << "the file's screenshot command must not run";
 }
 
 TEST_F(ReplayTest, RecordAndReplayExcludeEachOtherAndTheLiveOptions) {
