@@ -93,7 +93,8 @@ public:
 
     // The installed journal, or null; any thread may ask. Install(nullptr) removes it. The
     // journal must outlive its installation.
-    static void Install(RunJournal* journal) { installed_.store(journal); }
+    // engine::StaticReset removes it as well.
+    static void Install(RunJournal* journal);
     [[nodiscard]] static RunJournal* installed() {
         return installed_.load(std::memory_order_acquire);
     }
