@@ -131,6 +131,8 @@ public:
     void FrameInput(engine::JournalInput& input) override;
     bool ApplicationEvent(int event, bool value) override;
     std::vector<std::uint32_t> PlannedForeign() override;
+    [[nodiscard]] int ForeignWaitMilliseconds() const override { return foreign_wait_ms_; }
+    void ForeignMissing() override { foreign_wait_ms_ = 0; }
     void PrefChanged(std::string_view key, std::string_view value_text, bool deleted) override;
     bool ReplayWebRequest(std::string_view method, std::string_view url,
                           engine::JournalWebResponse& response) override;
@@ -144,6 +146,7 @@ private:
     bool in_frame_ = false;
     bool drained_ = false;
     bool injecting_ = false;
+    int foreign_wait_ms_ = 5000;
     std::uint64_t running_ = 0;
     std::uint64_t prefs_changes_ = 0;
     std::int64_t diverged_at_ = 0;

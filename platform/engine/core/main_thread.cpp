@@ -35,9 +35,6 @@ Queue& TheQueue() {
     return queue;
 }
 
-// How long a replay waits for a call that the recording saw arrive from another thread.
-constexpr std::chrono::seconds kReplayWait{5};
-
 void Enqueue(std::function<void()> call, bool foreign) {
     Queue& q = TheQueue();
     {
@@ -50,18 +47,24 @@ void Enqueue(std::function<void()> call, bool foreign) {
 
 // A replay's drain: the main thread's own calls, with the other threads' calls at the places the
 // recording saw them run. Calls of other threads beyond the plan wait for a later drain.
-std::vector<Call> TakePlanned(Queue& q, const std::vector<std::uint32_t>& plan) {
+std::vector<Call> TakePlanned(Queue& q, const std::vector<std::uint32_t>& plan,
+                              RunJournal& journal) {
     std::vector<Call> taken;
     std::unique_lock lock(q.mutex);
     const auto foreign_count = [&q] {
         return static_cast<std::size_t>(
             std::count_if(q.calls.begin(), q.calls.end(), [](const Call& c) { return c.foreign; }));
     };
-    if (!q.arrived.wait_for(lock, kReplayWait, [&] { return foreign_count() >= plan.size(); })) {
-        Log::Error(
-            "Replay: a call from another thread that the recording ran here did not "
-            "arrive within " +
-            std::to_string(kReplayWait.count()) + " s");
+    const int wait = journal.ForeignWaitMilliseconds();
+    if (!q.arrived.wait_for(lock, std::chrono::milliseconds(wait),
+                            [&] { return foreign_count() >= plan.size(); })) {
+        if (wait > 0) {
+            Log::Error(
+                "Replay: a call from another thread that the recording ran here did not "
+                "arrive within " +
+                std::to_string(wait) + " ms");
+        }
+        journal.ForeignMissing();
     }
     std::vector<Call> mine, theirs, later;
     for (Call& c : q.calls) {
@@ -106,7 +109,7 @@ void Drain() {
             q.calls = std::move(later);
             q.has_work.store(!q.calls.empty(), std::memory_order_relaxed);
         } else {
-            calls = TakePlanned(q, plan);
+            calls = TakePlanned(q, plan, *journal);
         }
     } else {
         // A post racing with this check runs at the next drain, as one just after it would.

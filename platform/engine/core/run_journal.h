@@ -65,6 +65,10 @@ public:
     // take in this drain (the queue waits a while for calls that have not arrived yet).
     virtual void Drained(const std::vector<std::uint32_t>& foreign) { (void)foreign; }
     virtual std::vector<std::uint32_t> PlannedForeign() { return {}; }
+    // How long a replay's drain waits for planned calls; told when they did not come (a replay
+    // that parted from its recording need not wait again).
+    [[nodiscard]] virtual int ForeignWaitMilliseconds() const { return 5000; }
+    virtual void ForeignMissing() {}
 
     // A preference changed (`value_text` empty and `deleted` for a removal; an empty key with
     // `deleted` for DeleteAll).
