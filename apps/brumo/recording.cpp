@@ -185,10 +185,13 @@ void RecordingWriter::Event(const RecordedEvent& e) {
     }
 }
 
-void RecordingWriter::Foreign(const std::vector<std::uint32_t>& places) {
+void RecordingWriter::Foreign(const std::vector<engine::JournalForeignCall>& calls) {
     frames_ += '\x14';
-    PutVarint(frames_, places.size());
-    for (const std::uint32_t p : places) PutVarint(frames_, p);
+    PutVarint(frames_, calls.size());
+    for (const engine::JournalForeignCall& c : calls) {
+        PutVarint(frames_, c.place);
+        frames_ += static_cast<char>(c.origin);
+    }
 }
 
 void RecordingWriter::Input(const engine::JournalInput& input) {
@@ -329,7 +332,10 @@ bool ReadFrames(std::string_view payload, Recording& r, RecordedFrame& open, dou
                 const auto n = in.Varint();
                 if (n > payload.size()) return false;
                 for (std::uint64_t i = 0; i < n; ++i) {
-                    open.foreign.push_back(static_cast<std::uint32_t>(in.Varint()));
+                    const std::uint64_t place = in.Varint();
+                    const std::uint8_t origin = in.U8();
+                    if (place > 0xFFFFFFFFu) return false;
+                    open.foreign.push_back({static_cast<std::uint32_t>(place), origin});
                 }
                 break;
             }

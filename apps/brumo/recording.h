@@ -30,7 +30,8 @@ namespace brumo_app {
 //   0x03 frame with a frame time in whole microseconds: varint, u32 digest
 //   0x10 key down: varint key   0x11 key up: varint key   0x12 tap: f32 x, f32 y
 //   0x13 typed text: varint length, UTF-8
-//   0x14 calls from other threads in this frame's main-thread drain: varint count, varint places
+//   0x14 calls from other threads in this frame's main-thread drain: varint count, then per call
+//        varint place (in run order) and origin byte
 //   0x20 application event: byte (0 resume, 1 pause, 2 unfocus, 3 focus)
 //   0x21 screen size: varint width, varint height   0x22 safe area: 4 x f32
 //   0x23 orientation: byte   0x30 automation command: varint length, text   0x31 layout pass
@@ -57,7 +58,7 @@ struct RecordedEvent {
 struct RecordedFrame {
     std::vector<RecordedEvent> before;
     double seconds = 0;
-    std::vector<std::uint32_t> foreign;
+    std::vector<engine::JournalForeignCall> foreign;
     engine::JournalInput input;
     std::uint32_t digest = 0;
 };
@@ -90,7 +91,7 @@ public:
     bool Open(const std::string& path, const nlohmann::json& header, std::string& error);
     // Records of the current frame (or of what happens before the next one).
     void Event(const RecordedEvent& event);
-    void Foreign(const std::vector<std::uint32_t>& places);
+    void Foreign(const std::vector<engine::JournalForeignCall>& calls);
     void Input(const engine::JournalInput& input);
     // Ends the current frame; chunks go to the file every three seconds of play or so.
     void Frame(double seconds, std::uint32_t digest);

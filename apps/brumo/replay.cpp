@@ -316,7 +316,9 @@ bool RunRecorder::ApplicationEvent(int event, bool value) {
     return true;
 }
 
-void RunRecorder::Drained(const std::vector<std::uint32_t>& foreign) { writer_.Foreign(foreign); }
+void RunRecorder::Drained(const std::vector<engine::JournalForeignCall>& foreign) {
+    writer_.Foreign(foreign);
+}
 
 void RunRecorder::PrefChanged(std::string_view key, std::string_view value_text, bool deleted) {
     prefs_changes_ = PrefChange(prefs_changes_, key, value_text, deleted);
@@ -369,7 +371,7 @@ void RunReplayer::FrameInput(engine::JournalInput& input) {
 
 bool RunReplayer::ApplicationEvent(int event, bool) { return event == 2 || injecting_; }
 
-std::vector<std::uint32_t> RunReplayer::PlannedForeign() {
+std::vector<engine::JournalForeignCall> RunReplayer::PlannedForeign() {
     if (!in_frame_ || drained_) return {};
     drained_ = true;
     return recording_.frames[next_].foreign;

@@ -81,7 +81,7 @@ public:
     double FrameSeconds(double live) override;
     void FrameInput(engine::JournalInput& input) override;
     bool ApplicationEvent(int event, bool value) override;
-    void Drained(const std::vector<std::uint32_t>& foreign) override;
+    void Drained(const std::vector<engine::JournalForeignCall>& foreign) override;
     void PrefChanged(std::string_view key, std::string_view value_text, bool deleted) override;
     void WebResponse(std::string_view method, std::string_view url,
                      const engine::JournalWebResponse& response) override;
@@ -130,7 +130,7 @@ public:
     double FrameSeconds(double live) override;
     void FrameInput(engine::JournalInput& input) override;
     bool ApplicationEvent(int event, bool value) override;
-    std::vector<std::uint32_t> PlannedForeign() override;
+    std::vector<engine::JournalForeignCall> PlannedForeign() override;
     [[nodiscard]] int ForeignWaitMilliseconds() const override { return foreign_wait_ms_; }
     void ForeignMissing() override { foreign_wait_ms_ = 0; }
     void PrefChanged(std::string_view key, std::string_view value_text, bool deleted) override;

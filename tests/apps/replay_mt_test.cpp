@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "automation.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/static_reset.h"
 #include "game_builds.h"
 #include "program.h"
@@ -166,9 +167,13 @@ TEST_F(ReplayTest, PlayThroughsReplayToTheSameDigests) {
 TEST_F(ReplayTest, ARecordingHoldsOtherThreadsCallbacksAndTheStart) {
     Record("brawler", kBrawlerPlay, "brawler.rec");
     const brumo_app::Recording recording = Read("brawler.rec");
-    std::size_t foreign = 0;
-    for (const auto& frame : recording.frames) foreign += frame.foreign.size();
-    EXPECT_GT(foreign, 0u) << "the store thread's callbacks";
+    std::size_t store = 0;
+    for (const auto& frame : recording.frames) {
+        for (const auto& call : frame.foreign) {
+            if (call.origin == engine::MainThread::kOriginStoreSdk) ++store;
+        }
+    }
+    EXPECT_GT(store, 0u) << "the store thread's callbacks";
     EXPECT_EQ(recording.header["build"], "brawler");
     EXPECT_EQ(recording.header["version"], std::string(brumo_app::ProgramVersion()));
     EXPECT_TRUE(recording.header.contains("seed"));

@@ -34,6 +34,14 @@ struct JournalWebResponse {
     std::uint64_t downloaded_bytes = 0;
 };
 
+// A call another thread posted to the main thread, as a drain ran it: its place in the drain's
+// run order and the posting thread's origin (MainThread::SetThreadOrigin; 0 when unnamed).
+struct JournalForeignCall {
+    std::uint32_t place = 0;
+    std::uint8_t origin = 0;
+    bool operator==(const JournalForeignCall&) const = default;
+};
+
 // The engine's side of recording and replaying a run (the program's --record and --replay): the
 // places where something from outside reaches the engine ask the installed journal, which either
 // notes what happened (recording) or puts the recorded thing in its place (replay). Without a
@@ -60,11 +68,12 @@ public:
         return true;
     }
 
-    // The main-thread queue's drain. Recording: `foreign` holds, in run order, the places of the
-    // calls that other threads posted. Replay: PlannedForeign gives the places those calls must
-    // take in this drain (the queue waits a while for calls that have not arrived yet).
-    virtual void Drained(const std::vector<std::uint32_t>& foreign) { (void)foreign; }
-    virtual std::vector<std::uint32_t> PlannedForeign() { return {}; }
+    // The main-thread queue's drain. Recording: `foreign` holds, in run order, the calls that
+    // other threads posted. Replay: PlannedForeign gives the places those calls must take in
+    // this drain, each filled by the first waiting call of the same origin (the queue waits a
+    // while for calls that have not arrived yet).
+    virtual void Drained(const std::vector<JournalForeignCall>& foreign) { (void)foreign; }
+    virtual std::vector<JournalForeignCall> PlannedForeign() { return {}; }
     // How long a replay's drain waits for planned calls; told when they did not come (a replay
     // that parted from its recording need not wait again).
     [[nodiscard]] virtual int ForeignWaitMilliseconds() const { return 5000; }

@@ -370,6 +370,7 @@ private:
     ~TransferWorker() { Shutdown(false); }
 
     void Run() {
+        MainThread::SetThreadOrigin(MainThread::kOriginWeb);
         CURLM* multi = nullptr;
         for (;;) {
             std::vector<std::unique_ptr<Transfer>> incoming;
@@ -586,7 +587,8 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
         MainThread::PostAsOtherThread(
             [self, outcome = WebTransferAccess::FromJournal(std::move(recorded))]() mutable {
                 WebTransferAccess::Complete(*self, std::move(outcome));
-            });
+            },
+            MainThread::kOriginWeb);
         return self;
     }
 

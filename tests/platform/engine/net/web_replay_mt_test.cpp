@@ -27,8 +27,9 @@ public:
     std::vector<std::string> asked;
 
     [[nodiscard]] bool replaying() const override { return replay; }
-    std::vector<std::uint32_t> PlannedForeign() override {
-        return replay ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{};
+    std::vector<engine::JournalForeignCall> PlannedForeign() override {
+        if (!replay) return {};
+        return {{0, engine::MainThread::kOriginWeb}};
     }
     bool ReplayWebRequest(std::string_view method, std::string_view url,
                           engine::JournalWebResponse& response) override {
