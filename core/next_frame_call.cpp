@@ -11,6 +11,7 @@
 #include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/core/run_journal.h"
 #include "engine/core/static_reset.h"
 #include "engine/input/device.h"
 #include "engine/io/prefs.h"
@@ -96,11 +97,30 @@ const bool kNextFrameCallReset = engine::StaticReset::Register(
     engine::StaticReset::Layer::FrameworkCore, [] { NextFrameCallAccess::Reset(); });
 }  // namespace
 
+namespace {
+// While a run is recorded or replayed, another thread's callback goes through the engine's
+// main-thread queue, whose journal notes (or replays) the frame it reached the game on.
+bool HandedToJournal(engine::Action& callback, bool one_time) {
+    if (engine::RunJournal::installed() == nullptr || engine::MainThread::IsMainThread()) {
+        return false;
+    }
+    engine::MainThread::Post([callback = std::move(callback), one_time]() mutable {
+        if (one_time) {
+            NextFrameCall::AddOneTimeCall(std::move(callback));
+        } else {
+            NextFrameCall::Add(std::move(callback));
+        }
+    });
+    return true;
+}
+}  // namespace
+
 void NextFrameCall::Add(engine::Action callback) {
     if (!callback) {
         engine::Log::Error("NextFrameCall Please remove call to empty Action");
         return;
     }
+    if (HandedToJournal(callback, false)) return;
     if (debugMode()) Trace(callback);
     Shared& s = TheShared();
     {
@@ -118,6 +138,7 @@ void NextFrameCall::AddOneTimeCall(engine::Action callback) {
         engine::Log::Error("NextFrameCall Please remove call to empty Action");
         return;
     }
+    if (HandedToJournal(callback, true)) return;
     Shared& s = TheShared();
     {
         std::lock_guard lock(s.mutex);

@@ -7,11 +7,13 @@
 
 #include "automation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <typeinfo>
@@ -19,6 +21,7 @@
 
 #include "engine/core/component_name.h"
 #include "engine/core/game_object.h"
+#include "engine/core/run_journal.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/wall_clock.h"
@@ -30,6 +33,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_controls.h"
 #include "purchases/billing_manager_base.h"
+#include "replay.h"
 #include "sim/services.h"
 #include "sim/store.h"
 
@@ -152,6 +156,8 @@ struct Session {
     bool& finished;
     bool& restart;
     const Automation::Limits& limits;
+    RunRecorder* recorder;  // null unless the run is recorded
+    bool replaying;
 };
 
 // One script line: the words (words[0] names the command) and the text as typed.
@@ -300,6 +306,7 @@ std::string Tap(Session& s, const Line& l, std::string_view usage) {
     if (go == nullptr) return answer;
     const engine::RectTransform* rect = go->rectTransform();
     if (rect == nullptr) return Error(l.arg(0) + " is not a user interface object");
+    if (s.recorder != nullptr) s.recorder->Layout();
     engine::Canvas::ForceUpdateCanvases();
     const engine::Vector2 centre = rect->GetScreenRect().center();
     engine::Input::InjectTap(centre);
@@ -519,6 +526,7 @@ std::string Type(Session& s, const Line& l, std::string_view usage) {
     }
     if (field == nullptr) return Error("no input field is selected");
     field->AppendTextFromInput(*typed);
+    if (s.replaying) return "ok " + EscapeText(field->text());
     s.backend.StepFrame();
     return "ok " + EscapeText(field->text());
 }
@@ -596,7 +604,12 @@ std::string Clock(Session&, const Line& l, std::string_view usage) {
     if (l.args() == 2 && l.arg(0) == "set") {
         const auto time = engine::WallClock::ParseIso8601(l.arg(1));
         if (!time) return Error("not a UTC time (YYYY-MM-DDTHH:MM:SSZ): " + l.arg(1));
-        engine::WallClock::Set(*time);
+        // A recorded run's clock stays stopped, moved by the frames alone.
+        if (engine::RunJournal::installed() != nullptr) {
+            engine::WallClock::StopAt(*time);
+        } else {
+            engine::WallClock::Set(*time);
+        }
     } else if (l.args() == 2 && l.arg(0) == "advance") {
         double seconds = 0;
         if (!ParseDouble(l.arg(1), seconds)) return Usage(usage);
@@ -622,11 +635,12 @@ ScreenshotWriter& InstalledScreenshotWriter() {
     return writer;
 }
 
-std::string Screenshot(Session&, const Line& l, std::string_view usage) {
+std::string Screenshot(Session& s, const Line& l, std::string_view usage) {
     const std::string_view file = RestAfter(l.text, 1);
     if (file.empty()) return Usage(usage);
     ScreenshotWriter writer = InstalledScreenshotWriter();
     if (writer == nullptr) return Error("no renderer in this program");
+    if (s.recorder != nullptr) s.recorder->Layout();
     // The picture shows the layout as it stands now, as a tap sees it.
     engine::Canvas::ForceUpdateCanvases();
     const std::string problem = writer(std::string(file));
@@ -673,6 +687,11 @@ struct Command {
     std::string (*run)(Session&, const Line&, std::string_view usage);
 };
 
+// Commands that change the game between frames without going through engine input: a recording
+// keeps them as given and its replay runs them again at the same place.
+constexpr std::string_view kRecordedCommands[] = {"pref",    "timescale", "store", "purchase",
+                                                  "restore", "services",  "clock", "type"};
+
 constexpr Command kCommands[] = {
     {"frames", "frames N (N >= 0)", Frames},
     {"seconds", "seconds S (S >= 0)", Seconds},
@@ -712,6 +731,12 @@ constexpr Command kCommands[] = {
 
 void SetScreenshotWriter(ScreenshotWriter writer) { InstalledScreenshotWriter() = writer; }
 
+bool IsRecordedCommand(std::string_view line) {
+    const std::vector<std::string> words = Split(line);
+    return !words.empty() && std::find(std::begin(kRecordedCommands), std::end(kRecordedCommands),
+                                       words[0]) != std::end(kRecordedCommands);
+}
+
 Automation::Automation(engine::headless::HeadlessBackend& backend,
                        std::shared_ptr<engine::CaptureSink> log)
     : Automation(backend, std::move(log), Limits{}) {}
@@ -729,7 +754,12 @@ std::string Automation::Execute(std::string_view raw) {
     Line parsed{line, Split(line)};
     for (const Command& command : kCommands) {
         if (command.name != parsed.words[0]) continue;
-        Session session{backend_, log_.get(), finished_, restart_, limits_};
+        Session session{backend_, log_.get(), finished_, restart_, limits_, recorder_, replaying_};
+        if (recorder_ != nullptr &&
+            std::find(std::begin(kRecordedCommands), std::end(kRecordedCommands), command.name) !=
+                std::end(kRecordedCommands)) {
+            recorder_->Command(line);
+        }
         return command.run(session, parsed, command.usage);
     }
     return Error("unknown command: " + parsed.words[0]);

@@ -11,6 +11,8 @@
 
 namespace brumo_app {
 
+class RunRecorder;
+
 // The most frames one script command (or one of the program's --frames / --seconds runs) may
 // step, so that every script ends: about 46 hours of virtual time at 60 frames a second.
 inline constexpr std::int64_t kMaxStepFrames = 10'000'000;
@@ -23,6 +25,9 @@ inline constexpr double kMinFrameSeconds = 1e-5;
 // The reverse, for texts in script lines (`pref set KEY string VALUE`); nullopt for another
 // escape or a backslash at the end.
 [[nodiscard]] std::optional<std::string> UnescapeText(std::string_view text);
+
+// Whether a recording keeps `line` as a command to run again (see Automation::SetRecorder).
+[[nodiscard]] bool IsRecordedCommand(std::string_view line);
 
 // Writes a picture of what the engine holds as a PNG file: "" once written, else why not. A
 // program that links a renderer (the desktop back end) sets it before it runs; without one the
@@ -55,12 +60,22 @@ public:
     // player closes the app and opens it again; the script goes on in the new run.
     [[nodiscard]] bool restartRequested() const { return restart_; }
 
+    // A recorded run: the commands that change the game between frames (preferences, the
+    // simulated SDKs, the wall clock, the time scale, typed text) go to the recording, to be
+    // replayed as given; what the others inject reaches it as engine input.
+    void SetRecorder(RunRecorder* recorder) { recorder_ = recorder; }
+    // A replay runs recorded commands: `type` then types without stepping a frame (the
+    // recording steps the frames).
+    void SetReplaying(bool replaying) { replaying_ = replaying; }
+
 private:
     engine::headless::HeadlessBackend& backend_;
     std::shared_ptr<engine::CaptureSink> log_;
     Limits limits_;
     bool finished_ = false;
     bool restart_ = false;
+    RunRecorder* recorder_ = nullptr;
+    bool replaying_ = false;
 };
 
 }  // namespace brumo_app

@@ -40,6 +40,13 @@ struct ProgramOptions {
     std::optional<int> automation_port;
     // Prints each script command beside its answer (`make run`), not the bare answers.
     bool echo = false;
+    // Records the run to this file (docs/recording.md): frame times, input, the start.
+    std::string record;
+    // Replays a recording instead of a live run (headless, or in the window with `window`):
+    // prints the final state's digest; exits 1 when the replay differs from the recording.
+    std::string replay;
+    // Replays a recording made by another version of the program.
+    bool force = false;
 };
 
 // A window the run draws into, opened by the desktop back end over the headless one.
@@ -77,12 +84,18 @@ void SetWindowOpener(WindowOpener opener);
 // after-first-scene initialisers, then frames (`frames`, `seconds`, then the script; 5 seconds when
 // none is given). Script answers go to `out`. Returns the process exit code: 2, with the reason on
 // stderr, when CheckOptions refuses the options. Main thread only (it binds the engine to it).
+// With options.replay it replays that recording instead (the build, frame time and start come
+// from the file): the final state's digest goes to `out`; it returns 1 when a frame's digest or
+// the final state differs from the recording (the first such frame named on stderr), and 2 for
+// a file it refuses (unreadable, foreign, damaged, or of another program version without
+// options.force).
 int RunProgram(const std::vector<GameBuild>& builds, const ProgramOptions& options,
                std::istream* script, std::ostream& out);
 
 // A program's whole command line: `PROGRAM run [--build NAME] [--frames N] [--seconds S]
 // [--dt SECONDS] [--content DIR] [--prefs FILE] [--script FILE|-] [--log-level LEVEL]
-// [--development] [--window [--size WxH]] [--automation-port PORT]` runs one of `builds` with
+// [--development] [--window [--size WxH]] [--automation-port PORT] [--record FILE]
+// [--replay FILE [--force]]` runs one of `builds` with
 // RunProgram, script answers on standard output. Returns the exit code: 2 for a bad command line or
 // an unreadable script.
 int ProgramMain(int argc, char** argv, const std::vector<GameBuild>& builds);

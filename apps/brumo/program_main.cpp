@@ -44,6 +44,12 @@ int ProgramMain(int argc, char** argv, const std::vector<GameBuild>& builds) {
     const CLI::Option* port_option =
         run->add_option("--automation-port", port, "Take automation commands on 127.0.0.1:PORT");
     run->add_flag("--echo", options.echo, "Print each script command beside its answer");
+    run->add_option("--record", options.record,
+                    "Record the run to FILE (frame times, input, start state; docs/recording.md)");
+    run->add_option("--replay", options.replay,
+                    "Replay a recording (headless, or with --window) and print the final state");
+    run->add_flag("--force", options.force,
+                  "Replay a recording made by another version of the program");
     CLI11_PARSE(app, argc, argv);
 
     if (size_option->count() > 0) {

@@ -185,6 +185,7 @@ public:
 private:
     void Loop() {
         worker_id_.store(std::this_thread::get_id());
+        engine::MainThread::SetThreadOrigin(engine::MainThread::kOriginAdsSdk);
         for (;;) {
             std::function<void()> call;
             {

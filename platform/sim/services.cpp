@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -126,6 +127,7 @@ void FrameHook() {
             job.run();
         } else {
             std::thread sdk_thread([run = std::move(job.run)] {
+                engine::MainThread::SetThreadOrigin(engine::MainThread::kOriginServicesSdk);
                 try {
                     run();
                 } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -708,6 +709,7 @@ void SimStore::Step(double now) {
 bool SimStore::OnStoreThread() const { return std::this_thread::get_id() == worker_.get_id(); }
 
 void SimStore::WorkerLoop() {
+    engine::MainThread::SetThreadOrigin(engine::MainThread::kOriginStoreSdk);
     std::unique_lock lock(mutex_);
     for (;;) {
         worker_cv_.wait(lock, [this] { return stopping_ || !work_.empty(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -10,6 +11,17 @@ namespace engine {
 // start of each frame, so a posted call runs on the next frame, never inside the poster's stack.
 namespace MainThread {
 void Post(std::function<void()> call);
+// Posts a call as if another thread had: a replay uses it for what a recorded transfer or SDK
+// thread delivered, so that it runs on the frame the recording saw it run.
+void PostAsOtherThread(std::function<void()> call, std::uint8_t origin);
+// Names the calling thread's posts for a recorded run (a small number of the thread's owner:
+// the simulated SDKs and the web transfers each name theirs), so that a replay tells calls of
+// two threads racing into one drain apart. Unnamed threads post with origin 0.
+void SetThreadOrigin(std::uint8_t origin);
+inline constexpr std::uint8_t kOriginWeb = 1;  // web transfers
+inline constexpr std::uint8_t kOriginAdsSdk = 2;
+inline constexpr std::uint8_t kOriginStoreSdk = 3;
+inline constexpr std::uint8_t kOriginServicesSdk = 4;
 // Runs what was posted before this call; what those calls post runs at the next drain.
 void Drain();
 [[nodiscard]] bool IsMainThread();

@@ -1,6 +1,7 @@
 #include "engine/core/random.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <random>
 
@@ -13,6 +14,8 @@ namespace {
 struct RandomState {
     std::mutex mutex;
     std::mt19937 generator{kDefaultSeed};
+    // Written under the mutex; read without it.
+    std::atomic<std::uint64_t> fingerprint{0};
 };
 
 RandomState& State() {
@@ -26,7 +29,10 @@ RandomState& State() {
 std::uint32_t Next() {
     RandomState& state = State();
     std::lock_guard lock(state.mutex);
-    return static_cast<std::uint32_t>(state.generator());
+    const auto x = static_cast<std::uint32_t>(state.generator());
+    const std::uint64_t f = state.fingerprint.load(std::memory_order_relaxed);
+    state.fingerprint.store((f ^ x) * 0x9e3779b97f4a7c15ull + 1, std::memory_order_relaxed);
+    return x;
 }
 
 // A uniform integer in [0, bound) by rejection, so no value is favoured by the modulo.
@@ -47,7 +53,10 @@ void InitState(std::uint32_t seed) {
     RandomState& state = State();
     std::lock_guard lock(state.mutex);
     state.generator.seed(seed);
+    state.fingerprint.store(0, std::memory_order_relaxed);
 }
+
+std::uint64_t Fingerprint() { return State().fingerprint.load(std::memory_order_relaxed); }
 
 int Range(int min, int max_exclusive) {
     if (max_exclusive <= min) return min;

@@ -24,6 +24,10 @@ void InitState(std::uint32_t seed);
 // A float in [0, 1], both ends included.
 [[nodiscard]] float value();
 
+// A running hash of every number drawn since the last InitState: two runs that drew different
+// numbers (or a different count) differ here. A recorded run folds it into each frame's digest.
+[[nodiscard]] std::uint64_t Fingerprint();
+
 }  // namespace Random
 
 }  // namespace engine

@@ -13,6 +13,8 @@ namespace engine {
 
 class GameObject;
 std::vector<GameObject*> AllRootObjects();
+// The same into `out` (cleared first), for callers that walk the tree every frame.
+void AllRootObjects(std::vector<GameObject*>& out);
 
 // A loaded (or once loaded) scene. Scene pointers stay valid for the life of the world, so code
 // may keep one across frames and ask isLoaded(). Main thread only.
@@ -33,6 +35,7 @@ private:
     friend class LoadDriver;
     friend class SceneManager;
     friend std::vector<GameObject*> AllRootObjects();
+    friend void AllRootObjects(std::vector<GameObject*>& out);
     std::string name_;
     int build_index_ = -1;
     int handle_ = 0;

@@ -60,6 +60,11 @@ void WallClock::SetOverride(std::int64_t utc_seconds) {
     g_fixed_us.store(utc_seconds * 1'000'000, std::memory_order_relaxed);
 }
 
+void WallClock::StopAt(Clock::time_point time) {
+    g_fixed_us.store(std::chrono::floor<std::chrono::microseconds>(time.time_since_epoch()).count(),
+                     std::memory_order_relaxed);
+}
+
 std::optional<std::int64_t> WallClock::override_value() {
     const std::int64_t fixed = g_fixed_us.load(std::memory_order_relaxed);
     if (fixed == kRunning) return std::nullopt;

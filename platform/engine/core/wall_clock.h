@@ -30,6 +30,9 @@ public:
     // Stops the clock at `utc_seconds` (Advance still moves it) until ClearOverride or Reset: for
     // tests that read countdown texts to the second.
     static void SetOverride(std::int64_t utc_seconds);
+    // Stops the clock at `time`, to the microsecond (Advance still moves it): a recorded run
+    // moves it by each frame's time, so every read is the same in its replay.
+    static void StopAt(Clock::time_point time);
     static void ClearOverride() { Reset(); }
     [[nodiscard]] static std::optional<std::int64_t> override_value();
     // "2026-12-24T10:30:00Z" (the "Z" and the seconds' fraction are optional; UTC); nullopt for

@@ -10,6 +10,7 @@
 #include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/core/run_journal.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/time.h"
 #include "engine/core/world_internal.h"
@@ -133,6 +134,10 @@ void World::Reset() {
 }
 
 void World::SendApplicationEvent(ApplicationEvent event, bool value) {
+    if (RunJournal* journal = RunJournal::installed();
+        journal != nullptr && !journal->ApplicationEvent(static_cast<int>(event), value)) {
+        return;
+    }
     auto& all = impl_->List(TickList::All).items;
     // Index loop: a handler may add components.
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -155,6 +160,9 @@ void World::SendApplicationEvent(ApplicationEvent event, bool value) {
 void World::Step(double delta_seconds) {
     Impl& w = *impl_;
     Time::State& t = Time::state();
+    if (RunJournal* journal = RunJournal::installed()) {
+        delta_seconds = journal->FrameSeconds(delta_seconds);
+    }
     const double dt = delta_seconds > 0 ? delta_seconds : 0;
     t.frame_count += 1;
     t.unscaled_delta = dt;

@@ -316,13 +316,17 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
 }
 
 std::vector<GameObject*> AllRootObjects() {
-    World::Impl& w = TheWorld();
     std::vector<GameObject*> roots;
-    for (const auto& scene : w.scenes) {
-        if (!scene->loaded_) continue;
-        for (const auto& root : scene->roots_) roots.push_back(root.get());
-    }
+    AllRootObjects(roots);
     return roots;
+}
+
+void AllRootObjects(std::vector<GameObject*>& out) {
+    out.clear();
+    for (const auto& scene : TheWorld().scenes) {
+        if (!scene->loaded_) continue;
+        for (const auto& root : scene->roots_) out.push_back(root.get());
+    }
 }
 
 GameObject* GameObject::Find(std::string_view name) {

@@ -11,6 +11,7 @@
 
 #include "engine/backend.h"
 #include "engine/core/log.h"
+#include "engine/core/run_journal.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/text.h"
 #include "engine/core/world.h"
@@ -82,6 +83,36 @@ struct FrameState {
 
 void ApplyInjections();
 
+// Hands what arrived for this frame (after the changes carried over) to the run journal, and
+// takes its version back: the same in a recording, the recorded one in a replay.
+void JournalFrame(RunJournal& journal, std::vector<Injection>& batch, std::size_t carried,
+                  FrameState& s) {
+    JournalInput input;
+    input.typed = std::move(s.typed);
+    for (std::size_t i = carried; i < batch.size(); ++i) {
+        const Injection& item = batch[i];
+        const auto kind = item.kind == Injection::Kind::Down ? JournalInput::Kind::KeyDown
+                          : item.kind == Injection::Kind::Up ? JournalInput::Kind::KeyUp
+                                                             : JournalInput::Kind::Tap;
+        input.events.push_back({kind, static_cast<int>(item.key), item.point});
+    }
+    journal.FrameInput(input);
+    s.typed = std::move(input.typed);
+    batch.resize(carried);
+    for (const JournalInput::Event& e : input.events) {
+        const auto kind = e.kind == JournalInput::Kind::KeyDown ? Injection::Kind::Down
+                          : e.kind == JournalInput::Kind::KeyUp ? Injection::Kind::Up
+                                                                : Injection::Kind::Tap;
+        const auto key = static_cast<KeyCode>(e.key);
+        // What a replayed file gives is checked as an injection is.
+        if (kind != Injection::Kind::Tap && !ValidKey(key)) continue;
+        if (kind == Injection::Kind::Tap &&
+            (!std::isfinite(e.point.x) || !std::isfinite(e.point.y)))
+            continue;
+        batch.push_back({kind, kind == Injection::Kind::Tap ? KeyCode::None : key, e.point});
+    }
+}
+
 FrameState& TheFrame() {
     static FrameState state;
     // Whoever reads input first makes sure the frame hook runs (it is idempotent).
@@ -102,12 +133,14 @@ void ApplyInjections() {
 
     std::vector<Injection> batch = std::move(s.carried);
     s.carried.clear();
+    const std::size_t carried = batch.size();
     if (Pending& p = ThePending(); p.has_items.load(std::memory_order_acquire)) {
         std::lock_guard lock(p.mutex);
         batch.insert(batch.end(), p.items.begin(), p.items.end());
         p.items.clear();
         p.has_items.store(false, std::memory_order_relaxed);
     }
+    if (RunJournal* journal = RunJournal::installed()) JournalFrame(*journal, batch, carried, s);
 
     // One change per key per frame, so a down and up between two frames are both seen; later
     // changes of that key keep their order and wait for the next frame.

@@ -7,6 +7,7 @@
 
 #include "engine/io/prefs.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfloat>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "engine/core/run_journal.h"
 #include "engine/core/static_reset.h"
 
 namespace engine {
@@ -581,7 +583,23 @@ Store& TheStore() {
     return store;
 }
 
+// A change, told to the run journal as the value's type letter and text.
+void Journal(std::string_view key, const PrefValue* value) {
+    RunJournal* journal = RunJournal::installed();
+    if (journal == nullptr) return;
+    if (value == nullptr) {
+        journal->PrefChanged(key, {}, true);
+    } else if (const int* i = std::get_if<int>(value)) {
+        journal->PrefChanged(key, "i" + std::to_string(*i), false);
+    } else if (const float* f = std::get_if<float>(value)) {
+        journal->PrefChanged(key, "f" + std::to_string(std::bit_cast<std::uint32_t>(*f)), false);
+    } else {
+        journal->PrefChanged(key, "s" + std::get<std::string>(*value), false);
+    }
+}
+
 void Set(std::string_view key, PrefValue value) {
+    Journal(key, &value);
     Store& s = TheStore();
     if (const auto it = s.values.find(key); it != s.values.end()) {
         // An unchanged value costs the next save nothing.
@@ -645,15 +663,25 @@ std::optional<PrefValue> Prefs::GetValue(std::string_view key) {
 
 bool Prefs::HasKey(std::string_view key) { return Find(key) != nullptr; }
 
+std::vector<std::pair<std::string, PrefValue>> Prefs::All() {
+    const Store& s = TheStore();
+    std::vector<std::pair<std::string, PrefValue>> all(s.values.begin(), s.values.end());
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return all;
+}
+
 void Prefs::DeleteKey(std::string_view key) {
     Store& s = TheStore();
     const auto it = s.values.find(key);
     if (it == s.values.end()) return;
     s.values.erase(it);
     if (!s.pending.contains(key)) s.pending.emplace(key);
+    Journal(key, nullptr);
 }
 
 void Prefs::DeleteAll() {
+    Journal({}, nullptr);
     Store& s = TheStore();
     s.values.clear();
     s.pending.clear();

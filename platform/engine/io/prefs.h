@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -35,6 +37,8 @@ public:
     [[nodiscard]] static std::optional<PrefValue> GetValue(std::string_view key);
 
     [[nodiscard]] static bool HasKey(std::string_view key);
+    // Every key with its value, in key order (a recording's copy of the store, tools).
+    [[nodiscard]] static std::vector<std::pair<std::string, PrefValue>> All();
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
 

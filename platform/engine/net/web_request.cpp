@@ -14,6 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/core/run_journal.h"
 #include "engine/core/static_reset.h"
 #include "engine/core/text.h"
 
@@ -29,7 +30,27 @@ class WebTransferAccess {
 public:
     using Outcome = WebRequest::Outcome;
     static void Complete(WebRequest& request, Outcome outcome) {
+        if (RunJournal* journal = RunJournal::installed()) {
+            journal->WebResponse(request.method(), request.url(), ToJournal(outcome));
+        }
         request.ApplyOutcome(std::move(outcome));
+    }
+    static JournalWebResponse ToJournal(const Outcome& o) {
+        return {static_cast<int>(o.result), o.response_code, o.body, o.error, o.headers,
+                o.downloaded_bytes};
+    }
+    static Outcome FromJournal(JournalWebResponse r) {
+        Outcome o;
+        const bool known = r.result > static_cast<int>(WebRequest::Result::InProgress) &&
+                           r.result <= static_cast<int>(WebRequest::Result::Aborted);
+        o.result =
+            known ? static_cast<WebRequest::Result>(r.result) : WebRequest::Result::ConnectionError;
+        o.response_code = r.response_code;
+        o.body = std::move(r.body);
+        o.error = std::move(r.error);
+        o.headers = std::move(r.headers);
+        o.downloaded_bytes = r.downloaded_bytes;
+        return o;
     }
     static void Progress(WebRequest& request, std::uint64_t received, std::uint64_t total) {
         request.ApplyProgress(received, total);
@@ -201,6 +222,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    // A recorded run reports progress only at the end: how the bytes trickle in is not
+    // something its replay could repeat.
+    if (RunJournal::installed() != nullptr) return 0;
     auto* t = static_cast<Transfer*>(user);
     const auto now = static_cast<std::uint64_t>(std::max<curl_off_t>(dlnow, 0));
     const auto total = static_cast<std::uint64_t>(std::max<curl_off_t>(dltotal, 0));
@@ -346,6 +370,7 @@ private:
     ~TransferWorker() { Shutdown(false); }
 
     void Run() {
+        MainThread::SetThreadOrigin(MainThread::kOriginWeb);
         CURLM* multi = nullptr;
         for (;;) {
             std::vector<std::unique_ptr<Transfer>> incoming;
@@ -548,6 +573,22 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
     if (std::string problem = CheckUrl(url_); !problem.empty()) {
         Log::Error(fmt::format("WebRequest {} failed: {}", method_, problem));
         FailBeforeStart(std::move(problem));
+        return self;
+    }
+    if (RunJournal* journal = RunJournal::installed(); journal != nullptr && journal->replaying()) {
+        // A replay makes no request: the recorded answer arrives as the transfer's would.
+        JournalWebResponse recorded;
+        if (!journal->ReplayWebRequest(method_, url_, recorded)) {
+            Log::Error(fmt::format("WebRequest {} {} failed: the recording holds no answer for it",
+                                   method_, url_));
+            FailBeforeStart("No recorded answer");
+            return self;
+        }
+        MainThread::PostAsOtherThread(
+            [self, outcome = WebTransferAccess::FromJournal(std::move(recorded))]() mutable {
+                WebTransferAccess::Complete(*self, std::move(outcome));
+            },
+            MainThread::kOriginWeb);
         return self;
     }
 
