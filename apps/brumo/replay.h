@@ -25,7 +25,7 @@ namespace brumo_app {
 // and the object tree every kTreeDigestFrames frames (and on every frame the active scene
 // changes): walking the whole tree every frame would cost a frame of a level more than
 // recording may add. A difference in the tree alone therefore shows on the next such frame.
-inline constexpr std::int64_t kTreeDigestFrames = 12;
+inline constexpr std::int64_t kTreeDigestFrames = 60;
 
 // The state a run ends in, as a replay prints it and a recording keeps it: the active scene, a
 // hash of the object tree (names, active flags, components, positions, in hierarchy order) and
