@@ -11,6 +11,7 @@
 #include "alloc_counter.h"
 #include "beatemup/enemy_ai.h"
 #include "beatemup/unit.h"
+#include "brawler_boot.h"
 #include "content/brawler_build.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -25,39 +26,17 @@
 
 namespace {
 
-bool InScene(const char* name) {
-    const engine::Scene* active = engine::SceneManager::GetActiveScene();
-    return active != nullptr && active->name() == name;
-}
-
 // Boots the brawler build as the program does, opens Level_9 and lets the first wave close in;
 // null when the level never came.
 beatemup::Unit* BootToFight(engine::headless::HeadlessBackend& backend, bool sounds_off) {
-    engine::StaticReset::ResetAll();
-    engine::MainThread::BindToCurrentThread();
-    engine::Log::SetMinimumLevel(engine::LogType::Exception);
-    engine::Resources::SetRoot(std::filesystem::path(BRUMO_CONTENT_DIR) / "Resources");
-    engine::Prefs::OpenInMemory();
-    engine::Prefs::SetInt("SOUNDS_KEY", sounds_off ? 1 : 0);
-    engine::Input::Install();
-    content::SetupBrawlerBuild();
-    engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
-    bool loaded = false;
-    const engine::Delegate<void(engine::Scene*, engine::LoadSceneMode)> on_loaded(
-        [&loaded](engine::Scene*, engine::LoadSceneMode) {
-            if (loaded) return;
-            loaded = true;
-            engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
-        });
-    engine::SceneManager::sceneLoaded().Add(on_loaded);
-    engine::SceneManager::LoadSceneAsync(0);
-    for (int i = 0; i < 60 * 30 && !InScene("MainMenu"); ++i) backend.StepFrame();
-    engine::SceneManager::sceneLoaded().Remove(on_loaded);
-    if (!InScene("MainMenu")) return nullptr;
+    if (!bench::BootBrawlerToMenu(
+            backend, [sounds_off] { engine::Prefs::SetInt("SOUNDS_KEY", sounds_off ? 1 : 0); })) {
+        return nullptr;
+    }
     backend.StepSeconds(6);
     engine::SceneManager::LoadSceneAsync("Level_9");
-    for (int i = 0; i < 600 && !InScene("Level_9"); ++i) backend.StepFrame();
-    if (!InScene("Level_9")) return nullptr;
+    for (int i = 0; i < 600 && !bench::InScene("Level_9"); ++i) backend.StepFrame();
+    if (!bench::InScene("Level_9")) return nullptr;
     backend.StepFrame();
     for (const auto& ref : beatemup::Unit::All()) {
         if (beatemup::Unit* unit = ref.get()) unit->maxHealth = unit->health = 1 << 30;
@@ -95,7 +74,7 @@ void FightFrame(benchmark::State& state, bool sounds_off) {
     bench::TimedFrames(state, frame);
     state.counters["hits_per_frame"] =
         static_cast<double>(counter.hits - hits_before) / static_cast<double>(state.iterations());
-    if (!InScene("Level_9") || !hero) state.SkipWithError("the fight ended during the run");
+    if (!bench::InScene("Level_9") || !hero) state.SkipWithError("the fight ended during the run");
     engine::Prefs::Close();
     engine::StaticReset::ResetAll();
 }

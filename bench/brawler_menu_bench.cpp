@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "brawler_boot.h"
 #ifdef BRUMO_BENCH_DESKTOP
 #include "desktop/scene_renderer.h"
 #include "desktop/window_backend.h"
@@ -28,36 +29,12 @@
 
 namespace {
 
-bool InScene(const char* name) {
-    const engine::Scene* active = engine::SceneManager::GetActiveScene();
-    return active != nullptr && active->name() == name;
-}
-
 // Boots the brawler build and waits in its main menu until the start-up fades and services have
 // settled; false when the menu never came.
 bool BootToMenu(engine::headless::HeadlessBackend& backend) {
-    engine::StaticReset::ResetAll();
-    engine::MainThread::BindToCurrentThread();
-    engine::Log::SetMinimumLevel(engine::LogType::Exception);
-    engine::Resources::SetRoot(std::filesystem::path(BRUMO_CONTENT_DIR) / "Resources");
-    engine::Prefs::OpenInMemory();
-    engine::Input::Install();
-    content::SetupBrawlerBuild();
-    engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
-    bool loaded = false;
-    const engine::Delegate<void(engine::Scene*, engine::LoadSceneMode)> on_loaded(
-        [&loaded](engine::Scene*, engine::LoadSceneMode) {
-            if (loaded) return;
-            loaded = true;
-            engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
-        });
-    engine::SceneManager::sceneLoaded().Add(on_loaded);
-    engine::SceneManager::LoadSceneAsync(0);
-    for (int i = 0; i < 60 * 30 && !InScene("MainMenu"); ++i) backend.StepFrame();
-    engine::SceneManager::sceneLoaded().Remove(on_loaded);
-    if (!InScene("MainMenu")) return false;
+    if (!bench::BootBrawlerToMenu(backend)) return false;
     backend.StepSeconds(6);
-    return InScene("MainMenu");
+    return bench::InScene("MainMenu");
 }
 
 void BM_BrawlerMenuFrame(benchmark::State& state) {
@@ -67,7 +44,7 @@ void BM_BrawlerMenuFrame(benchmark::State& state) {
         return;
     }
     bench::TimedFrames(state, [&] { backend.StepFrame(); });
-    if (!InScene("MainMenu")) state.SkipWithError("the menu was left during the run");
+    if (!bench::InScene("MainMenu")) state.SkipWithError("the menu was left during the run");
     engine::Prefs::Close();
     engine::StaticReset::ResetAll();
 }
@@ -92,7 +69,7 @@ void BM_BrawlerMenuBrowseFrame(benchmark::State& state) {
         menu->NextCharacter();
         backend.StepFrame();
     });
-    if (!InScene("MainMenu")) state.SkipWithError("the menu was left during the run");
+    if (!bench::InScene("MainMenu")) state.SkipWithError("the menu was left during the run");
     engine::Prefs::Close();
     engine::StaticReset::ResetAll();
 }
@@ -162,7 +139,7 @@ int main(int argc, char** argv) {
         std::printf("%ld menu frames, %.2f allocations per frame\n", frames,
                     static_cast<double>(bench::g_allocations.load() - before) /
                         static_cast<double>(frames));
-        return InScene("MainMenu") ? 0 : 1;
+        return bench::InScene("MainMenu") ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

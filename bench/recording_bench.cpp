@@ -10,6 +10,7 @@
 
 #include "alloc_counter.h"
 #include "automation.h"
+#include "brawler_boot.h"
 #include "content/brawler_build.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -29,38 +30,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool InScene(const char* name) {
-    const engine::Scene* active = engine::SceneManager::GetActiveScene();
-    return active != nullptr && active->name() == name;
-}
-
 // Boots the brawler build as the program does and plays into Level_1; false when it never came.
 bool BootToLevel(engine::headless::HeadlessBackend& backend, const fs::path& folder) {
-    engine::StaticReset::ResetAll();
-    engine::MainThread::BindToCurrentThread();
-    engine::Log::SetMinimumLevel(engine::LogType::Exception);
-    engine::Resources::SetRoot(fs::path(BRUMO_CONTENT_DIR) / "Resources");
-    engine::Prefs::OpenInMemory();
-    engine::Input::Install();
-    sim::store::Install((folder / "store.json").string());
-    content::SetupBrawlerBuild();
-    engine::Startup::Run(engine::StartupPhase::BeforeFirstScene);
-    bool loaded = false;
-    const engine::Delegate<void(engine::Scene*, engine::LoadSceneMode)> on_loaded(
-        [&loaded](engine::Scene*, engine::LoadSceneMode) {
-            if (loaded) return;
-            loaded = true;
-            engine::Startup::Run(engine::StartupPhase::AfterFirstScene);
-        });
-    engine::SceneManager::sceneLoaded().Add(on_loaded);
-    engine::SceneManager::LoadSceneAsync(0);
+    if (!bench::BootBrawlerToMenu(
+            backend, [&folder] { sim::store::Install((folder / "store.json").string()); })) {
+        return false;
+    }
     brumo_app::Automation automation(backend, nullptr);
-    for (const char* line : {"until-scene MainMenu 30", "seconds 2", "tap Canvas/PlayButton",
-                             "until-scene Level_1 30", "seconds 6"}) {
+    for (const char* line :
+         {"seconds 2", "tap Canvas/PlayButton", "until-scene Level_1 30", "seconds 6"}) {
         (void)automation.Execute(line);
     }
-    engine::SceneManager::sceneLoaded().Remove(on_loaded);
-    return InScene("Level_1");
+    return bench::InScene("Level_1");
 }
 
 // Ordinary play: walking right for half a second out of every two, a punch every third of a
@@ -102,7 +83,7 @@ void BM_BrawlerLevelFrame(benchmark::State& state) {
         state.counters["bytes_per_second"] =
             static_cast<double>(recorder.bytesWritten() - bytes_before) / seconds;
     }
-    if (!InScene("Level_1")) state.SkipWithError("Level_1 was left during the run");
+    if (!bench::InScene("Level_1")) state.SkipWithError("Level_1 was left during the run");
     engine::Prefs::Close();
     engine::StaticReset::ResetAll();
     std::error_code ignored;
