@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@ namespace program_runs {
 // One headless run of a game build, as a player starting the program: the automation script
 // `script` drives it, on the shipped content (BRUMO_TEST_CONTENT, set by ctest) and the
 // preference store file `prefs`, kept from run to run. The answer lines, in order; the world is
-// reset afterwards, so the next run starts as a fresh process would.
-inline std::vector<std::string> RunBuild(const std::string& build, const std::string& script,
-                                         const std::filesystem::path& prefs,
-                                         const std::string& log_level = "exception") {
+// reset afterwards, so the next run starts as a fresh process would. `adjust` sets further
+// options (a recording, say).
+inline std::vector<std::string> RunBuild(
+    const std::string& build, const std::string& script, const std::filesystem::path& prefs,
+    const std::string& log_level = "exception",
+    const std::function<void(brumo_app::ProgramOptions&)>& adjust = {}) {
     const char* resources = std::getenv("BRUMO_TEST_CONTENT");
     EXPECT_NE(resources, nullptr) << "BRUMO_TEST_CONTENT names the shipped resources";
     brumo_app::ProgramOptions options;
@@ -29,6 +32,7 @@ inline std::vector<std::string> RunBuild(const std::string& build, const std::st
         std::filesystem::path(resources != nullptr ? resources : ".").parent_path().string();
     options.prefs = prefs.string();
     options.log_level = log_level;
+    if (adjust) adjust(options);
     std::istringstream in(script);
     std::ostringstream out;
     EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);

@@ -16,6 +16,7 @@
 #include "engine/core/static_reset.h"
 #include "game_builds.h"
 #include "program.h"
+#include "program_runs.h"
 #include "recording.h"
 #include "replay.h"
 #include "testing/temp_dir.h"
@@ -78,17 +79,9 @@ protected:
     // Records `script` on `build` into FILE; returns the script's answers.
     std::string Record(const std::string& build, const std::string& script,
                        const std::string& file) {
-        brumo_app::ProgramOptions options;
-        options.build = build;
-        options.content = Content();
-        options.prefs = (dir_.path() / (file + ".prefs") / "prefs.db").string();
-        options.log_level = "exception";
-        options.record = Path(file);
-        std::istringstream in(script);
-        std::ostringstream out;
-        EXPECT_EQ(brumo_app::RunProgram(brumo_app::GameBuilds(), options, &in, out), 0);
-        engine::StaticReset::ResetAll();
-        return out.str();
+        return program_runs::Joined(program_runs::RunBuild(
+            build, script, dir_.path() / (file + ".prefs") / "prefs.db", "exception",
+            [&](brumo_app::ProgramOptions& options) { options.record = Path(file); }));
     }
 
     Replayed Replay(const std::string& file, bool force = false) {
