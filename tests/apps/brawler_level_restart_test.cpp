@@ -33,12 +33,7 @@ protected:
 };
 
 TEST_F(BrawlerLevelRestartTest, ACompletedLevelSurvivesAQuitAndRestart) {
-    std::ifstream file(fs::path(__FILE__).parent_path() / ".." / "scripts" /
-                       "brawler_level.script");
-    ASSERT_TRUE(file) << "the level script";
-    std::stringstream first;
-    first << file.rdbuf();
-    const std::vector<std::string> played = Run(first.str());
+    const std::vector<std::string> played = Run(program_runs::ScriptText("brawler_level"));
     ASSERT_FALSE(played.empty());
     for (const std::string& answer : played) EXPECT_THAT(answer, Not(HasSubstr("error")));
     ASSERT_GE(played.size(), 4u);

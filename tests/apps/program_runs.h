@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -41,6 +42,17 @@ inline std::vector<std::string> RunBuild(
     std::vector<std::string> answers;
     for (std::string line; std::getline(lines, line);) answers.push_back(line);
     return answers;
+}
+
+// The text of the script test tests/scripts/NAME.script; empty (and a failure) when it is missing.
+inline std::string ScriptText(const std::string& name) {
+    const std::filesystem::path file =
+        std::filesystem::path(__FILE__).parent_path() / ".." / "scripts" / (name + ".script");
+    std::ifstream in(file);
+    EXPECT_TRUE(in) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // The answers as one text, a line each.

@@ -30,12 +30,8 @@ using testing::HasSubstr;
 // store's thread), then Level_1 from the menu's play button to the level's end, walked and
 // fought with held keys (tests/scripts/brawler_level.script).
 std::string BrawlerPlay() {
-    std::ifstream file(fs::path(__FILE__).parent_path() / ".." / "scripts" /
-                       "brawler_level.script");
-    EXPECT_TRUE(file) << "the level script";
-    std::stringstream level;
-    level << file.rdbuf();
-    return "until-scene MainMenu 20\nseconds 2\npurchase SKU_COINS\nseconds 2\n" + level.str();
+    return "until-scene MainMenu 20\nseconds 2\npurchase SKU_COINS\nseconds 2\n" +
+           program_runs::ScriptText("brawler_level");
 }
 
 // A career first start: the starting car, a car bought with coins, a spin of the prize wheel
